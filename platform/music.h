@@ -1,0 +1,56 @@
+// The music layer: a small sound system that streams one MP3 file and reports its playback position,
+// which is the demo clock.
+//
+// What callers may rely on:
+// - a system is created, initialised (a channel count) and released;
+// - a file opens as a stream (decoded while it plays, not loaded whole); a missing, unreadable or
+//   undecodable file fails cleanly with a non-zero result and no sound;
+// - playSound with paused = true starts the channel paused at position 0; pausing freezes the position,
+//   resuming continues from it without a jump;
+// - the position reads and sets in milliseconds; while paused every read returns the same value; a set
+//   position holds exactly, paused or not;
+// - the length in milliseconds is exact (gapless) for MP3;
+// - past the end of the decoded data the position keeps advancing over silence;
+// - a spectrum read may return zeros with success.
+// Output goes to the SDL audio device (44.1 kHz, stereo, 16-bit); the position follows what the output
+// has consumed. When no audio device opens, a silent output consumes at real-time speed instead.
+// All calls are made from the main thread; the output runs on its own thread inside the layer.
+#pragma once
+
+namespace music {
+
+struct System;
+struct Sound;
+struct Channel;
+
+enum Result {
+  Ok = 0,
+  ErrInvalidArgument,   // a null handle or pointer, or a call out of order
+  ErrFileNotFound,      // the file does not exist or cannot be opened
+  ErrFormat,            // the file is not decodable MP3 data
+  ErrAlreadyInitialised,
+  ErrNotInitialised,
+  ErrNoFreeChannel,
+  ErrOutput,            // the output could not be started at all
+};
+
+Result systemCreate(System** system);
+Result systemInit(System* system, int maxChannels);
+// Stops every channel, closes the output and frees the system with its sounds and channels.
+Result systemRelease(System* system);
+
+// Opens `path` as a decoded stream.
+Result systemCreateStream(System* system, const char* path, Sound** sound);
+// Plays `sound` on a free channel; with paused = true nothing is heard until the channel is resumed.
+Result systemPlaySound(System* system, Sound* sound, bool paused, Channel** channel);
+// Fills `values[0 .. count-1]` with the current spectrum (zeros are allowed).
+Result systemGetSpectrum(System* system, float* values, int count, int channelOffset, int windowType);
+
+Result soundGetLength(Sound* sound, unsigned int* lengthMs);
+
+Result channelSetPaused(Channel* channel, bool paused);
+Result channelGetPaused(Channel* channel, bool* paused);
+Result channelGetPosition(Channel* channel, unsigned int* positionMs);
+Result channelSetPosition(Channel* channel, unsigned int positionMs);
+
+}  // namespace music
