@@ -12,3 +12,7 @@ int engineRand() {
   generatorState = generatorState * 214013u + 2531011u;
   return static_cast<int>((generatorState >> 16) & 0x7FFFu);
 }
+
+float randomUnit() { return static_cast<float>(engineRand() / 32767.0); }
+
+float randomSigned() { return static_cast<float>((engineRand() / 32767.0 - 0.5) * 2.0); }

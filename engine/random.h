@@ -16,3 +16,9 @@ void engineSrand(unsigned int seed);
 
 // Advances the generator and returns the next value in 0 .. kRandomMax.
 int engineRand();
+
+// Next generator value divided by 32767: a float in [0, 1] (exactly 0 for 0 and 1 for 32767).
+float randomUnit();
+
+// (next generator value / 32767 - 0.5) * 2: a float in [-1, 1].
+float randomSigned();
