@@ -1,0 +1,78 @@
+#include "engine/video.h"
+
+#include <GL/glew.h>
+#include <GL/glu.h>
+#include <SDL.h>
+
+#include <iostream>
+
+SDL_Rect** videoModeList = nullptr;
+
+namespace {
+
+bool windowOpen = false;
+
+Uint32 videoModeFlags(int width, bool fullscreen) {
+  if (fullscreen) return SDL_FULLSCREEN | SDL_DOUBLEBUF | SDL_OPENGL | SDL_HWSURFACE;
+  if (width == 1) return SDL_NOFRAME | SDL_OPENGL | SDL_HWSURFACE;
+  return SDL_DOUBLEBUF | SDL_OPENGL | SDL_HWSURFACE;
+}
+
+}  // namespace
+
+int initVideo(const std::string& caption, int width, int height, int areaWidth, int areaHeight,
+              int colorDepth, bool fullscreen, bool showCursor) {
+  windowOpen = false;
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
+    std::cerr << "Error: Failed to initialize sdl: " << SDL_GetError() << std::endl;
+    return kVideoNoSdl;
+  }
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+
+  videoModeList = SDL_ListModes(nullptr, SDL_FULLSCREEN | SDL_HWSURFACE);
+
+  if (!SDL_SetVideoMode(width, height, 0, videoModeFlags(width, fullscreen))) {
+    std::cerr << "Error: Unable to create OpenGL screen:" << SDL_GetError() << std::endl;
+    SDL_Quit();
+    videoModeList = nullptr;
+    return kVideoNoWindow;
+  }
+  // The extension entry points belong to this context.
+  glewInit();
+  windowOpen = true;
+
+  if (!showCursor) SDL_ShowCursor(SDL_DISABLE);
+  SDL_WM_SetCaption(caption.c_str(), nullptr);
+
+  glClearColor(0, 0, 0, 1);
+  glClearDepth(1.0);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_DEPTH_TEST);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_LIGHTING);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  glEnable(GL_COLOR_MATERIAL);
+  glCullFace(GL_BACK);
+  glEnable(GL_CULL_FACE);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(45.0, static_cast<float>(width) / static_cast<float>(height), static_cast<double>(0.1f),
+                 1000.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  return kVideoOk;
+}
+
+bool videoIsOpen() { return windowOpen; }
+
+void quitVideo() {
+  windowOpen = false;
+  videoModeList = nullptr;
+  SDL_Quit();
+}
