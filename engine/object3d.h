@@ -257,7 +257,7 @@ class Object3D {
   std::vector<float> normalArray;
   std::vector<float> litColourArrays[kArraySlots];
   std::vector<float> ambientColourArrays[kArraySlots];
-  std::vector<float> shellBaseColourArrays[kArraySlots];  // copies of the ambient colours
+  std::vector<float> shellBaseColourArrays[kArraySlots];  // copies of the lit colours
   std::vector<float> texCoordArrays[kArraySlots];
   std::vector<uint16_t> indexArray;  // 3 per triangle
   std::vector<float> shellPositionArray;
@@ -309,16 +309,24 @@ class Object3D {
   std::deque<int> freeVertexSlots;
 
  private:
+  // Copies of the arrays the refraction layer changes while it draws, put back afterwards.
+  struct RefractionSave {
+    bool applied = false;
+    std::vector<float> normals, ambientColours, shellBaseColours, texCoords;
+  };
   void growArrays();
   void writeIndexArray();
   void uploadBuffers();
   void removeTriangleSlot(int slot);
-  void drawGeometry(int passType, int arraySlot);
   void setUpMaterial(int passType, bool altTextureUnits, int& passCount);
   void resetMaterial(bool altTextureUnits);
+  void bindArrays(int passType);
+  void drawDisplayList(int passType);
+  void drawGeometry(int passType);
   void loadLightFacingTextureMatrix();
-  void refractionPass(int k);
-  void drawShells(int passType, int arraySlot);
-  void lightTextureMatrix(float* out) const;
-  void setProjectiveTexgen();
+  void refractionPass(int k, RefractionSave& saved);
+  void restoreAfterRefraction(RefractionSave& saved);
+  void uploadRefractionArrays();
+  void drawShells(int passType);
+  void setProjectiveTexgen(unsigned int texture);
 };
