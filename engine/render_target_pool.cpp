@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/capabilities.h"
+#include "engine/render_target_draw.h"
 
 namespace {
 
@@ -276,16 +277,7 @@ void RenderTargetPool::restoreTextures() {
 }
 
 void RenderTargetPool::pixelQuad(bool low) const {
-  const float hw = static_cast<float>(low ? lowHalfWidth : fullHalfWidth);
-  const float hh = static_cast<float>(low ? lowHalfHeight : fullHalfHeight);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0, 0);
-  glVertex3f(-hw, -hh, -1);
-  glTexCoord2f(1, 0);
-  glVertex3f(hw, -hh, -1);
-  glTexCoord2f(1, 1);
-  glVertex3f(hw, hh, -1);
-  glTexCoord2f(0, 1);
-  glVertex3f(-hw, hh, -1);
-  glEnd();
+  render_target_draw::drawQuad(static_cast<float>(low ? lowHalfWidth : fullHalfWidth),
+                               static_cast<float>(low ? lowHalfHeight : fullHalfHeight),
+                               render_target_draw::rectCoords(0, 0, 1, 1));
 }
