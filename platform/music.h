@@ -17,7 +17,12 @@
 // All calls are made from the main thread; the output runs on its own thread inside the layer.
 #pragma once
 
+#include <cstdint>
+
 namespace music {
+
+// Rate of the output, in frames (one sample per channel) per second; positions count in these frames.
+constexpr int kOutputRate = 44100;
 
 struct System;
 struct Sound;
@@ -52,5 +57,22 @@ Result channelSetPaused(Channel* channel, bool paused);
 Result channelGetPaused(Channel* channel, bool* paused);
 Result channelGetPosition(Channel* channel, unsigned int* positionMs);
 Result channelSetPosition(Channel* channel, unsigned int positionMs);
+
+// Where the mixed sound goes. Chosen before systemInit; the default is Automatic.
+enum class OutputType {
+  Automatic,  // the SDL audio device, or the silent output when no device opens
+  Device,     // the SDL audio device only: systemInit fails with ErrOutput when it does not open
+  Silent,     // silence consumed on the layer's own thread at real-time speed
+  Manual,     // consumes only when systemAdvanceOutput is called; positions are exact (tests)
+};
+
+// Selects the output; ErrAlreadyInitialised after systemInit.
+Result systemSetOutput(System* system, OutputType type);
+// The output in use after systemInit (Automatic resolves to Device or Silent), else the one selected.
+Result systemGetOutput(System* system, OutputType* type);
+// Manual output only (ErrInvalidArgument otherwise): consumes `frames` output frames now, on the
+// calling thread. When `samples` is not null it receives the mixed sound, frames * 2 values
+// (left, right), 16-bit.
+Result systemAdvanceOutput(System* system, unsigned int frames, int16_t* samples);
 
 }  // namespace music

@@ -1,0 +1,143 @@
+#include "platform/music_output.h"
+
+#include "platform/music.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace music {
+namespace {
+
+// SDL 1.2 has a single audio device per process.
+std::atomic<bool> deviceInUse{false};
+
+class DeviceOutput : public Output {
+ public:
+  explicit DeviceOutput(MixFunction mix) : mix_(std::move(mix)) {}
+  ~DeviceOutput() override {
+    if (opened_) {
+      // Closing waits for SDL's audio thread, so no callback runs afterwards.
+      SDL_CloseAudio();
+      if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    deviceInUse = false;
+  }
+  bool realTime() const override { return true; }
+
+  bool open() {
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
+    SDL_AudioSpec wanted;
+    SDL_memset(&wanted, 0, sizeof wanted);
+    wanted.freq = kOutputRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 2;
+    wanted.samples = 1024;
+    wanted.callback = &DeviceOutput::callback;
+    wanted.userdata = this;
+    // No "obtained" spec: SDL converts our format to whatever the hardware wants.
+    if (SDL_OpenAudio(&wanted, nullptr) < 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+    opened_ = true;
+    SDL_PauseAudio(0);
+    return true;
+  }
+
+ private:
+  static void callback(void* user, Uint8* stream, int length) {
+    auto* self = static_cast<DeviceOutput*>(user);
+    const auto start = OutputClock::now();
+    self->mix_(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(length) / 4, start);
+  }
+
+  MixFunction mix_;
+  bool opened_ = false;
+};
+
+class SilentOutput : public Output {
+ public:
+  explicit SilentOutput(MixFunction mix) : mix_(std::move(mix)) {}
+  ~SilentOutput() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool realTime() const override { return true; }
+
+  bool open() {
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr size_t kBlockFrames = 441;  // 10 ms
+
+  void run() {
+    std::vector<int16_t> block(kBlockFrames * 2);
+    const auto origin = OutputClock::now();
+    for (uint64_t consumed = 0;; consumed += kBlockFrames) {
+      // Each block starts exactly when the frames before it have played: no drift over time.
+      const auto due = origin + std::chrono::nanoseconds(consumed * 1000000000ull / kOutputRate);
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (wake_.wait_until(lock, due, [this] { return stop_; })) return;
+      }
+      mix_(block.data(), kBlockFrames, due);
+    }
+  }
+
+  MixFunction mix_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+};
+
+class ManualOutput : public Output {
+ public:
+  explicit ManualOutput(MixFunction mix) : mix_(std::move(mix)) {}
+  bool realTime() const override { return false; }
+  void advance(size_t frames, int16_t* samples) override {
+    std::vector<int16_t> scratch;
+    if (!samples) scratch.resize(frames * 2);
+    mix_(samples ? samples : scratch.data(), frames, OutputClock::now());
+  }
+
+ private:
+  MixFunction mix_;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> openDeviceOutput(MixFunction mix) {
+  if (deviceInUse.exchange(true)) return nullptr;
+  std::unique_ptr<DeviceOutput> output(new DeviceOutput(std::move(mix)));
+  if (!output->open()) return nullptr;  // the destructor gives the device back
+  return output;
+}
+
+std::unique_ptr<Output> openSilentOutput(MixFunction mix) {
+  std::unique_ptr<SilentOutput> output(new SilentOutput(std::move(mix)));
+  if (!output->open()) return nullptr;
+  return output;
+}
+
+std::unique_ptr<Output> openManualOutput(MixFunction mix) {
+  return std::unique_ptr<Output>(new ManualOutput(std::move(mix)));
+}
+
+}  // namespace music
