@@ -40,9 +40,9 @@ struct Vec3;
 
 class RenderTargetPool {
  public:
-  static const int kMaxSlots = 10;   // slots and binding-stack levels
+  static constexpr int kMaxSlots = 10;   // slots and binding-stack levels
   // Exit code of the program when a framebuffer of the pool is incomplete after construction.
-  static const int kIncompleteFramebufferExitCode = 3;
+  static constexpr int kIncompleteFramebufferExitCode = 3;
 
   // Sizes in pixels. fullWidth/fullHeight: the power-of-two render-target size (textures A, B);
   // lowWidth/lowHeight: its half (C, D); area sizes: the drawing area of the window and its half.
