@@ -9,7 +9,9 @@
 namespace {
 constexpr double kMaxRecommendedSamples = 1000000.0;
 constexpr float kMaxDrawSegments = 1.0e7f;
-constexpr int kMaxStepAdjustments = 100;
+// Far above what convergence takes in practice (a few thousand adjustments at most for paths
+// hundreds of units long); only a step that never settles is cut off.
+constexpr int kMaxStepAdjustments = 1000000;
 }  // namespace
 
 SplinePath::SplinePath(bool isClosed)
@@ -176,8 +178,9 @@ void SplinePath::resample(SplinePath& dest, int* samples) {
     const Vec3 previous = current;
     float step = 1.0f / count;
     next = t + step;
-    // Adjust the step until the chord lies within 0.1 of the target spacing; the number of
-    // adjustments is bounded because a long chord can jump across the whole window.
+    // Adjust the step until the chord lies within 0.1 of the target spacing. On long paths a 5%
+    // change of the step jumps across that window, so the step wanders for a while; the number of
+    // adjustments is bounded so that it cannot wander forever.
     for (int adjustments = 0; adjustments < kMaxStepAdjustments; ++adjustments) {
       evaluate(current, next);
       const float d = (current - previous).length();
