@@ -21,10 +21,12 @@
 #pragma once
 
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
-struct Vec3;
+#include "engine/vec3.h"
+
 class Object3D;
 struct Material;
 struct LightSettings;
@@ -127,9 +129,10 @@ class World {
   void collectLights(bool skipCollect, bool keepList);
 
   // Renders the world into the current target (see the file comment). Refuses (returns false,
-  // draws nothing) without a camera or a pool. Leaves: culling enabled, blending enabled with
-  // (SRC_ALPHA, ONE_MINUS_SRC_ALPHA), texture environment MODULATE, lighting disabled, unit 0
-  // active, the camera's view popped.
+  // draws nothing) without a camera or a pool. With update: lights collected, objects' camera,
+  // pool, stored matrices, normals and render arrays refreshed, shadow maps re-rendered. Leaves
+  // culling enabled, lighting disabled, unit 0 active and the camera's view popped; blending and
+  // the texture environment as the last pass left them.
   bool render(Camera* camera, bool skipObjects, bool update, int materialSlot, bool usePostEffects,
               RenderTargetPool* pool, bool lowResMasks, bool lowResLights, bool ambientViaTarget,
               bool lit);
@@ -164,10 +167,20 @@ class World {
                           float scaleV);
   static void cylindricalUv(const Vec3* point, float* u, float* v, float radius, float scaleU,
                             float scaleV);
+  // Recomputes u and v of every live vertex from its position; marks the texture coordinates dirty.
   void remapSphericalUv(int objectIndex, float radius);
+  // Copies position, colour and alpha of every vertex slot when both objects have the same (non-zero)
+  // slot count. Sets no dirty flag: the caller marks what must be rebuilt.
   void copyVertexAttributes(int sourceIndex, int destinationIndex);
 
  private:
+  // Vertex slots of each deformed sphere in creation order (pole, rings, pole), so that a rebuild
+  // with `enabled` off moves the right vertices after slots were reused.
+  std::map<int, std::vector<int>> sphereVertexOrder;
+  // Per light (in `lights` order) the index of its shadow mask from the last shadowMaskPass, or -1
+  // for a light that casts no shadow.
+  std::vector<int> lightMaskIndex;
+
   void updateHierarchyAt(int index, int depth);
   void collectRootsAndUpdate(bool skipObjects);
   void drawBillboards(int pass);
@@ -175,9 +188,9 @@ class World {
                       RenderTargetPool* pool, bool lit);
   void renderPostEffects(Camera* camera, bool skipObjects, bool update, RenderTargetPool* pool,
                          bool lowResMasks, bool lowResLights, bool ambientViaTarget, bool lit);
-  void emptyObject(Object3D* object);
-  void buildBoxCross(Object3D* o, int n, int m, const ShapeParams* p);
-  void buildBoxShared(Object3D* o, int n, int m, const ShapeParams* p);
+  static void emptyObject(Object3D* object);
+  static void buildBoxCross(Object3D* o, int n, int m, const ShapeParams* p);
+  static void buildBoxShared(Object3D* o, int n, int m, const ShapeParams* p);
   static void deformBox(Object3D* o, const ShapeParams* p);
   bool validIndex(int index) const { return index >= 0 && index < static_cast<int>(objects.size()); }
 };
