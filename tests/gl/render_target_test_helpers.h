@@ -100,6 +100,12 @@ inline void clearTo(Rgba c) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+// Writes the picture with alpha forced to opaque, so that a viewer shows the colour channels.
+inline void writeOpaquePicture(const std::string& name, TestImage image) {
+  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  writeTestPicture(name, image);
+}
+
 inline std::string modeName(bool framebuffers) { return framebuffers ? "fbo" : "copy"; }
 
 }  // namespace rt_test
