@@ -127,7 +127,7 @@ Result systemInit(System* system, int maxChannels) {
   OutputType type = system->outputType;
   std::unique_ptr<Output> output;
   if (type == OutputType::Automatic || type == OutputType::Device) {
-    output = openDeviceOutput(pull);
+    output = openDeviceOutput(pull, type == OutputType::Device);
     if (output) type = OutputType::Device;
     else if (type == OutputType::Automatic) type = OutputType::Silent;
   }

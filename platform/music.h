@@ -60,8 +60,10 @@ Result channelSetPosition(Channel* channel, unsigned int positionMs);
 
 // Where the mixed sound goes. Chosen before systemInit; the default is Automatic.
 enum class OutputType {
-  Automatic,  // the SDL audio device, or the silent output when no device opens
-  Device,     // the SDL audio device only: systemInit fails with ErrOutput when it does not open
+  Automatic,  // the SDL audio device, or the silent output when no device opens or SDL's audio
+              // driver is "dummy" (silent anyway, and it runs about 2% slow)
+  Device,     // the SDL audio device only, "dummy" included: systemInit fails with ErrOutput when
+              // it does not open
   Silent,     // silence consumed on the layer's own thread at real-time speed
   Manual,     // consumes only when systemAdvanceOutput is called; positions are exact (tests)
 };

@@ -30,8 +30,15 @@ class DeviceOutput : public Output {
   }
   bool realTime() const override { return true; }
 
-  bool open() {
+  bool open(bool acceptDummy) {
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
+    // SDL's dummy driver is silent and paces itself with whole-millisecond sleeps, which makes it run
+    // about 2% slow; the silent output keeps exact time instead.
+    char driver[32] = "";
+    if (!acceptDummy && SDL_AudioDriverName(driver, sizeof driver) && SDL_strcmp(driver, "dummy") == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
     SDL_AudioSpec wanted;
     SDL_memset(&wanted, 0, sizeof wanted);
     wanted.freq = kOutputRate;
@@ -123,10 +130,10 @@ class ManualOutput : public Output {
 
 }  // namespace
 
-std::unique_ptr<Output> openDeviceOutput(MixFunction mix) {
+std::unique_ptr<Output> openDeviceOutput(MixFunction mix, bool acceptDummy) {
   if (deviceInUse.exchange(true)) return nullptr;
   std::unique_ptr<DeviceOutput> output(new DeviceOutput(std::move(mix)));
-  if (!output->open()) return nullptr;  // the destructor gives the device back
+  if (!output->open(acceptDummy)) return nullptr;  // the destructor gives the device back
   return output;
 }
 

@@ -29,8 +29,9 @@ class Output {
 };
 
 // The SDL audio device (44.1 kHz, stereo, 16-bit; SDL converts for the hardware); null when SDL's
-// audio cannot be initialised or the device does not open (one device per process).
-std::unique_ptr<Output> openDeviceOutput(MixFunction mix);
+// audio cannot be initialised or the device does not open (one device per process), and for SDL's
+// silent "dummy" driver unless `acceptDummy` is set.
+std::unique_ptr<Output> openDeviceOutput(MixFunction mix, bool acceptDummy);
 // Silence consumed in blocks on a thread of its own, paced by the steady clock so that over any span
 // it consumes exactly the span's length in frames; null when the thread cannot start.
 std::unique_ptr<Output> openSilentOutput(MixFunction mix);

@@ -1,0 +1,251 @@
+// The playback position, which is the demo clock: exact against the manual output (the test decides
+// how much sound has been consumed), then briefly against the real-time outputs.
+#include "platform/music.h"
+#include "support/mp3_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A system on the given output with one stream of a 440 Hz tone `seconds` long on a channel.
+class Player {
+ public:
+  Player(music::OutputType output, double seconds) {
+    EXPECT_EQ(music::systemCreate(&system), music::Ok);
+    EXPECT_EQ(music::systemSetOutput(system, output), music::Ok);
+    EXPECT_EQ(music::systemInit(system, 10), music::Ok);
+    const std::string path = scratchFilePath("position.mp3");
+    EXPECT_TRUE(writeToneMp3(path, seconds, 44100, 2));
+    EXPECT_EQ(music::systemCreateStream(system, path.c_str(), &sound), music::Ok);
+  }
+  ~Player() { music::systemRelease(system); }
+
+  void play(bool paused) { ASSERT_EQ(music::systemPlaySound(system, sound, paused, &channel), music::Ok); }
+  unsigned int position() const {
+    unsigned int ms = 0xFFFFFFFFu;
+    EXPECT_EQ(music::channelGetPosition(channel, &ms), music::Ok);
+    return ms;
+  }
+  void setPosition(unsigned int ms) { EXPECT_EQ(music::channelSetPosition(channel, ms), music::Ok); }
+  void setPaused(bool paused) { EXPECT_EQ(music::channelSetPaused(channel, paused), music::Ok); }
+  // Manual output: consumes `frames` and returns the sound that came out.
+  std::vector<int16_t> consume(unsigned int frames) {
+    std::vector<int16_t> out(frames * 2u);
+    EXPECT_EQ(music::systemAdvanceOutput(system, frames, out.data()), music::Ok);
+    return out;
+  }
+
+  music::System* system = nullptr;
+  music::Sound* sound = nullptr;
+  music::Channel* channel = nullptr;
+};
+
+bool silent(const std::vector<int16_t>& samples) {
+  for (int16_t s : samples)
+    if (s != 0) return false;
+  return true;
+}
+
+constexpr unsigned int kSecond = music::kOutputRate;
+
+TEST(MusicPosition, StartsPausedAtZeroAndFollowsWhatTheOutputConsumes) {
+  Player player(music::OutputType::Manual, 2.5);
+  player.play(true);
+  bool paused = false;
+  EXPECT_EQ(music::channelGetPaused(player.channel, &paused), music::Ok);
+  EXPECT_TRUE(paused);
+  EXPECT_TRUE(silent(player.consume(kSecond)));  // nothing audible while paused
+  EXPECT_EQ(player.position(), 0u);
+
+  player.setPaused(false);
+  EXPECT_EQ(player.position(), 0u);
+  EXPECT_FALSE(silent(player.consume(kSecond / 2)));
+  EXPECT_EQ(player.position(), 500u);
+  player.consume(441);
+  EXPECT_EQ(player.position(), 510u);
+  player.consume(44);  // frame 22535 is 510.998 ms: reads round down
+  EXPECT_EQ(player.position(), 510u);
+  player.consume(1);
+  EXPECT_EQ(player.position(), 511u);
+}
+
+TEST(MusicPosition, PauseFreezesAndResumeGoesOnWithoutAJumpOrAGapInTheSound) {
+  Player player(music::OutputType::Manual, 2.5);
+  player.play(false);
+  const std::vector<int16_t> straight = player.consume(kSecond);
+  player.setPosition(0);
+
+  player.consume(kSecond / 4);
+  player.setPaused(true);
+  EXPECT_EQ(player.position(), 250u);
+  EXPECT_TRUE(silent(player.consume(kSecond)));
+  EXPECT_EQ(player.position(), 250u);
+  player.setPaused(true);  // pausing twice changes nothing
+  EXPECT_EQ(player.position(), 250u);
+  player.setPaused(false);
+  EXPECT_EQ(player.position(), 250u);
+  // The sound after the pause is the sound that followed frame 11025 when it ran straight through.
+  const std::vector<int16_t> resumed = player.consume(kSecond / 4);
+  EXPECT_EQ(player.position(), 500u);
+  EXPECT_TRUE(std::equal(resumed.begin(), resumed.end(), straight.begin() + kSecond / 4 * 2));
+}
+
+TEST(MusicPosition, ASetPositionHoldsExactlyPausedOrPlayingAndTheSoundStartsThere) {
+  Player player(music::OutputType::Manual, 2.5);
+  player.play(false);
+  const std::vector<int16_t> straight = player.consume(2 * kSecond);
+
+  // Every millisecond reads back as set.
+  player.setPaused(true);
+  for (unsigned int ms = 0; ms <= 2600; ++ms) {
+    player.setPosition(ms);
+    ASSERT_EQ(player.position(), ms);
+  }
+  player.setPosition(263500);
+  EXPECT_EQ(player.position(), 263500u);
+
+  player.setPosition(1234);
+  player.consume(kSecond / 10);
+  EXPECT_EQ(player.position(), 1234u);  // paused: the set position holds
+  player.setPaused(false);
+  player.setPosition(777);
+  EXPECT_EQ(player.position(), 777u);
+  // 777 ms starts at frame 34266 (the first frame at or after it); the sound is the same as there.
+  const std::vector<int16_t> after = player.consume(kSecond / 10);
+  EXPECT_EQ(player.position(), 877u);
+  EXPECT_TRUE(std::equal(after.begin(), after.end(), straight.begin() + 34266 * 2));
+}
+
+TEST(MusicPosition, PastTheEndThePositionKeepsAdvancingOverSilence) {
+  Player player(music::OutputType::Manual, 0.5);
+  unsigned int length = 0;
+  EXPECT_EQ(music::soundGetLength(player.sound, &length), music::Ok);
+  EXPECT_EQ(length, 500u);
+  player.play(false);
+  player.consume(kSecond / 2);
+  EXPECT_EQ(player.position(), 500u);
+  EXPECT_TRUE(silent(player.consume(kSecond)));
+  EXPECT_EQ(player.position(), 1500u);
+  // Set beyond the end: it holds and runs on, silent; set back inside: the tone is there again.
+  player.setPosition(100000);
+  EXPECT_EQ(player.position(), 100000u);
+  EXPECT_TRUE(silent(player.consume(kSecond)));
+  EXPECT_EQ(player.position(), 101000u);
+  player.setPosition(100);
+  EXPECT_FALSE(silent(player.consume(kSecond / 10)));
+  EXPECT_EQ(player.position(), 200u);
+}
+
+// Reads the position every few milliseconds for `span` and checks that it never goes backwards and
+// that it moved by the wall-clock time within `tolerance`.
+void expectRealTime(Player& player, std::chrono::milliseconds span, int tolerance) {
+  const Clock::time_point start = Clock::now();
+  const unsigned int first = player.position();
+  unsigned int previous = first;
+  while (Clock::now() - start < span) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const unsigned int now = player.position();
+    ASSERT_GE(now, previous);
+    previous = now;
+  }
+  const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  const unsigned int last = player.position();
+  EXPECT_NEAR(static_cast<double>(last - first), static_cast<double>(wall), tolerance);
+}
+
+TEST(MusicPosition, TheSilentOutputRunsAtRealTimeAndPauseFreezesIt) {
+  Player player(music::OutputType::Silent, 2.5);
+  player.play(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(player.position(), 0u);
+  player.setPaused(false);
+  expectRealTime(player, std::chrono::milliseconds(600), 40);
+
+  player.setPaused(true);
+  const unsigned int frozen = player.position();
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(player.position(), frozen);
+  }
+  player.setPaused(false);
+  const unsigned int resumed = player.position();
+  EXPECT_EQ(resumed, frozen);
+  expectRealTime(player, std::chrono::milliseconds(200), 40);
+
+  player.setPosition(2000);
+  EXPECT_EQ(player.position(), 2000u);
+  // Across the end of the tone (2.5 s) the clock runs on.
+  expectRealTime(player, std::chrono::milliseconds(700), 40);
+  EXPECT_GT(player.position(), 2600u);
+}
+
+// Sets SDL_AUDIODRIVER for the life of the object and puts the previous value back.
+class AudioDriver {
+ public:
+  explicit AudioDriver(const char* name) {
+    const char* saved = std::getenv("SDL_AUDIODRIVER");
+    hadValue_ = saved != nullptr;
+    if (saved) previous_ = saved;
+    setenv("SDL_AUDIODRIVER", name, 1);
+  }
+  ~AudioDriver() {
+    if (hadValue_) setenv("SDL_AUDIODRIVER", previous_.c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
+  }
+
+ private:
+  bool hadValue_ = false;
+  std::string previous_;
+};
+
+music::OutputType outputOf(const Player& player) {
+  music::OutputType output = music::OutputType::Manual;
+  EXPECT_EQ(music::systemGetOutput(player.system, &output), music::Ok);
+  return output;
+}
+
+TEST(MusicPosition, WithoutAnAudioDeviceTheSilentOutputStandsIn) {
+  AudioDriver driver("no-such-audio-driver");
+  {
+    Player player(music::OutputType::Automatic, 1.0);
+    EXPECT_EQ(outputOf(player), music::OutputType::Silent);
+    player.play(false);
+    expectRealTime(player, std::chrono::milliseconds(300), 40);
+  }
+  // Asking for the device alone fails when there is none.
+  music::System* system = nullptr;
+  ASSERT_EQ(music::systemCreate(&system), music::Ok);
+  EXPECT_EQ(music::systemSetOutput(system, music::OutputType::Device), music::Ok);
+  EXPECT_EQ(music::systemInit(system, 10), music::ErrOutput);
+  EXPECT_EQ(music::systemRelease(system), music::Ok);
+}
+
+TEST(MusicPosition, SdlsDummyDriverGivesTheExactSilentClockOrTheDeviceWhenAskedFor) {
+  AudioDriver driver("dummy");
+  {
+    Player player(music::OutputType::Automatic, 1.0);
+    EXPECT_EQ(outputOf(player), music::OutputType::Silent);
+  }
+  // Through SDL's own audio thread (the dummy driver runs a little slow, hence the wider margin).
+  Player player(music::OutputType::Device, 2.5);
+  EXPECT_EQ(outputOf(player), music::OutputType::Device);
+  player.play(false);
+  expectRealTime(player, std::chrono::milliseconds(800), 80);
+  player.setPaused(true);
+  const unsigned int frozen = player.position();
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  EXPECT_EQ(player.position(), frozen);
+  player.setPaused(false);
+  EXPECT_EQ(player.position(), frozen);
+}
+
+}  // namespace
