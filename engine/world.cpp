@@ -22,11 +22,7 @@ int World::newObject() {
 
 int World::addBox(int subdivisionsA, int subdivisionsB, const Material& material, bool inward,
                   bool crossUv) {
-  const int index = newObject();
-  Object3D* o = objects[index];
-  o->setMaterial(material);
-  o->shapeDivisionsA = subdivisionsA;
-  o->shapeDivisionsB = subdivisionsB;
+  const int index = newShapeObject(material, subdivisionsA, subdivisionsB);
   ShapeParams params;
   params.inward = inward;
   if (subdivisionsA != -1 && subdivisionsB != -1) {

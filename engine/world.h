@@ -189,6 +189,10 @@ class World {
   void renderPostEffects(Camera* camera, bool skipObjects, bool update, RenderTargetPool* pool,
                          bool lowResMasks, bool lowResLights, bool ambientViaTarget, bool lit);
   static void emptyObject(Object3D* object);
+  // Marks every array of the object for rebuilding and empties it (the builders' first step).
+  static void startRebuild(Object3D* object);
+  // New object with `material` in slot 0 and the given builder division counts.
+  int newShapeObject(const Material& material, int divisionsA, int divisionsB);
   static void buildBoxCross(Object3D* o, int n, int m, const ShapeParams* p);
   static void buildBoxShared(Object3D* o, int n, int m, const ShapeParams* p);
   static void deformBox(Object3D* o, const ShapeParams* p);

@@ -73,6 +73,15 @@ void World::emptyObject(Object3D* object) {
   while (!object->liveTriangles.empty()) object->removeOldestFace();
 }
 
+void World::startRebuild(Object3D* object) {
+  object->normalsDirty = 1;
+  object->positionsDirty = 1;
+  object->texCoordsDirty = 1;
+  object->coloursDirty = 1;
+  object->alphaDirty = 1;
+  emptyObject(object);
+}
+
 int World::buildBox(int objectIndex, int divisionsA, int divisionsB, const ShapeParams* p,
                     bool crossUv) {
   if (!validIndex(objectIndex) || p == nullptr) return 0;

@@ -104,12 +104,7 @@ int World::buildDeformedSphere(int objectIndex, float radius, int longitudes, in
     return objectIndex;
   }
 
-  o->normalsDirty = 1;
-  o->positionsDirty = 1;
-  o->texCoordsDirty = 1;
-  o->coloursDirty = 1;
-  o->alphaDirty = 1;
-  emptyObject(o);
+  startRebuild(o);
   order.clear();
   auto add = [&](int i, int j) {
     Vec3 position, uv, colour;
@@ -145,12 +140,7 @@ void World::buildRibbon(int objectIndex, float time, float phase, float brightne
                         int segments) {
   if (!validIndex(objectIndex)) return;
   Object3D* o = objects[objectIndex];
-  o->normalsDirty = 1;
-  o->positionsDirty = 1;
-  o->texCoordsDirty = 1;
-  o->coloursDirty = 1;
-  o->alphaDirty = 1;
-  emptyObject(o);
+  startRebuild(o);
 
   const double pi = 3.14159265358979;
   const double t = time;

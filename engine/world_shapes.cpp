@@ -4,12 +4,18 @@
 #include "engine/object3d.h"
 #include "engine/world.h"
 
-int World::addCube(const Material& material, bool /*inward*/) {
+int World::newShapeObject(const Material& material, int divisionsA, int divisionsB) {
   const int index = newObject();
   Object3D* o = objects[index];
   o->setMaterial(material);
-  o->shapeDivisionsA = 1;
-  o->shapeDivisionsB = 1;
+  o->shapeDivisionsA = divisionsA;
+  o->shapeDivisionsB = divisionsB;
+  return index;
+}
+
+int World::addCube(const Material& material, bool /*inward*/) {
+  const int index = newShapeObject(material, 1, 1);
+  Object3D* o = objects[index];
   static const float corners[8][3] = {{1, -1, 1},  {-1, -1, 1}, {1, -1, -1}, {-1, -1, -1},
                                       {1, 1, 1},   {-1, 1, 1},  {-1, 1, -1}, {1, 1, -1}};
   // Wound so that every normal points into the cube.
@@ -57,11 +63,7 @@ int World::addMeshArrays(const float (*positions)[3], const float (*texCoords)[2
 
 int World::addTube(SplinePath* path, int segments, int sides, const Material& material,
                    const Vec3* up, float radius, bool inward) {
-  const int index = newObject();
-  Object3D* o = objects[index];
-  o->setMaterial(material);
-  o->shapeDivisionsA = segments;
-  o->shapeDivisionsB = sides;
+  const int index = newShapeObject(material, segments, sides);
   buildTube(index, path, segments, sides, up, radius, true, inward);
   return index;
 }
@@ -75,11 +77,7 @@ int World::addRibbon(const Material& material) {
 
 int World::addSphere(float radius, int divisionsB, int divisionsA, const Material& material,
                      bool inward) {
-  const int index = newObject();
-  Object3D* o = objects[index];
-  o->setMaterial(material);
-  o->shapeDivisionsA = divisionsA;
-  o->shapeDivisionsB = divisionsB;
+  const int index = newShapeObject(material, divisionsA, divisionsB);
   ShapeParams params;
   params.inward = inward;
   buildDeformedSphere(index, radius, divisionsB, divisionsA, &params, true, nullptr, 0.0f);

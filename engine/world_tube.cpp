@@ -11,12 +11,7 @@ void World::buildTube(int objectIndex, SplinePath* path, int segments, int sides
   if (!validIndex(objectIndex) || path == nullptr || up == nullptr || segments < 1 || sides < 2)
     return;
   Object3D* o = objects[objectIndex];
-  o->normalsDirty = 1;
-  o->positionsDirty = 1;
-  o->texCoordsDirty = 1;
-  o->coloursDirty = 1;
-  o->alphaDirty = 1;
-  emptyObject(o);
+  startRebuild(o);
 
   auto triangle = [&](int a, int b, int c) {
     if (inward) {
