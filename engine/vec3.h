@@ -1,7 +1,8 @@
 // Three-component float vector: positions, directions, colours and sizes throughout the engine.
 //
 // A plain value type (x, y, z in that order, no virtual operations). Angles of the rotations are
-// radians; the trigonometry and square root are single-precision. Nothing here allocates.
+// radians; the trigonometry and square root are single-precision. Nothing here allocates. The type
+// is trivially copyable.
 #pragma once
 
 struct Vec3 {
@@ -20,15 +21,9 @@ struct Vec3 {
     z = zValue;
   }
 
-  // Component copy; assigning a vector to itself does nothing.
-  Vec3& operator=(const Vec3& other) {
-    if (this != &other) {
-      x = other.x;
-      y = other.y;
-      z = other.z;
-    }
-    return *this;
-  }
+  // Component copy (assigning a vector to itself leaves it as it is). Kept trivial so that arrays
+  // of vectors, and records holding them, can be copied as plain bytes.
+  Vec3& operator=(const Vec3& other) = default;
 
   Vec3 operator+(const Vec3& w) const { return Vec3(x + w.x, y + w.y, z + w.z); }
   Vec3 operator-(const Vec3& w) const { return Vec3(x - w.x, y - w.y, z - w.z); }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
 namespace {
 constexpr float kHalfPi = 1.57079632679f;
@@ -100,3 +101,6 @@ TEST(Vec3, ProjectionAndDivisionByZero) {
   v /= 0.0f;
   expectNear(v, 0, 0, 0);
 }
+
+static_assert(std::is_trivially_copyable<Vec3>::value, "vectors are copied as plain bytes");
+static_assert(sizeof(Vec3) == 3 * sizeof(float), "three floats, no padding");
