@@ -1,0 +1,24 @@
+// Test support: finding and driving a program's window on the X display (under Xvfb there may be no
+// window manager, so everything goes to the window directly).
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+};
+
+// The top-level windows whose _NET_WM_PID is `pid` (SDL sets it on its window), in stacking order.
+std::vector<unsigned long> windowsOfProcess(pid_t pid);
+// Polls for a window of `pid` for up to `timeoutMs`; 0 when none appears.
+unsigned long waitForWindow(pid_t pid, int timeoutMs);
+// The window's size; zeros when it does not exist.
+WindowSize windowSize(unsigned long window);
+// Sends the window manager's close request (WM_DELETE_WINDOW), as a window's close button does.
+bool sendCloseRequest(unsigned long window);
+// Key events sent to the window with xdotool ("key", "keydown" or "keyup" and a key name such as
+// "Escape" or "Up"); false when xdotool fails.
+bool sendKey(unsigned long window, const std::string& action, const std::string& keyName);
