@@ -1,0 +1,258 @@
+// Both programs run as child processes on the test display: the capability and size report, the
+// ways out (Escape, the window's close request, the end of the demo), the window sizes of the
+// resolution codes, a missing required extension, and a window that cannot open.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+
+#include "support/mp3_fixture.h"
+#include "support/run_program.h"
+#include "support/x_window.h"
+
+namespace {
+
+constexpr int kStartTimeoutMs = 60000;
+
+std::string programPath(const std::string& name) { return std::string(VELMORA_BIN_DIR) + "/" + name; }
+
+// A run folder of the test's own: the generated data linked in when the build has made it.
+std::string runFolder(const std::string& name) {
+  std::string folder = scratchFilePath(name);
+  mkdir(folder.c_str(), 0755);
+  for (const char* entry : {"images", "models", "music", "velmora.scr"}) {
+    std::string source = std::string(VELMORA_RUN_DIR) + "/" + entry;
+    if (access(source.c_str(), F_OK) == 0) symlink(source.c_str(), (folder + "/" + entry).c_str());
+  }
+  return folder;
+}
+
+ProgramLaunch launchOf(const std::string& program, std::vector<std::string> arguments,
+                       std::vector<std::string> environment = {}) {
+  ProgramLaunch launch;
+  launch.path = programPath(program);
+  launch.arguments = std::move(arguments);
+  launch.workingDirectory = runFolder("run-" + program + "-" + std::to_string(getpid()));
+  launch.environment = std::move(environment);
+  return launch;
+}
+
+struct ReportSize {
+  int width, height, targetWidth, targetHeight;
+};
+
+bool isNumber(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Checks that `out` holds the capability and size reports of demo objects of the given sizes (exact
+// pixels), in order, whatever numbers the driver reports; lines for extensions the driver lacks may
+// appear where they belong. Inside a report every line must be as specified; other lines (progress,
+// missing data) may come between and after the reports. Returns an empty text when it matches, else
+// what went wrong.
+std::string checkReports(const std::string& out, const std::vector<ReportSize>& sizes) {
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  for (size_t end = out.find('\n'); end != std::string::npos; end = out.find('\n', begin)) {
+    lines.push_back(out.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  if (begin != out.size()) return "output does not end with a line end";
+  size_t at = 0;
+  auto line = [&]() -> std::string { return at < lines.size() ? lines[at] : std::string("<end>"); };
+  auto startsWith = [](const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+  };
+  const std::vector<std::string> firstGroup = {"ARB_depth_texture", "ARB_shadow", "ARB_texture_rectangle"};
+  const std::vector<std::string> secondGroup = {"EXT_blend_func_separate", "ARB_vertex_program",
+                                                "ARB_fragment_program", "EXT_texture_env_combine"};
+  // Skips "<name> not supported." plus an empty line for the names of `group`, in their order.
+  auto skipMissing = [&](const std::vector<std::string>& group) {
+    for (const std::string& name : group) {
+      if (line() == name + " not supported.") {
+        if (at + 1 >= lines.size() || !lines[at + 1].empty()) return false;
+        at += 2;
+      }
+    }
+    return true;
+  };
+  auto expectPrefixNumber = [&](const std::string& prefix) {
+    if (!startsWith(line(), prefix) || !isNumber(line().substr(prefix.size()))) return false;
+    ++at;
+    return true;
+  };
+  auto startsReport = [&]() {
+    if (startsWith(line(), "maximum fbo color attachments: ") ||
+        line() == "WARNING: EXT_framebuffer_object not supported.") {
+      return true;
+    }
+    for (const std::string& name : firstGroup) {
+      if (line() == name + " not supported.") return true;
+    }
+    return false;
+  };
+  auto failure = [&](const std::string& what) {
+    return "report line " + std::to_string(at) + ": \"" + line() + "\" " + what;
+  };
+  for (const ReportSize& s : sizes) {
+    while (at < lines.size() && !startsReport()) ++at;
+    if (at >= lines.size()) return "a report is missing";
+    if (!skipMissing(firstGroup)) return failure("needs an empty line after it");
+    if (line() == "WARNING: EXT_framebuffer_object not supported.") ++at;
+    if (!expectPrefixNumber("maximum fbo color attachments: ")) return failure("is not the attachment count");
+    if (!skipMissing(secondGroup)) return failure("needs an empty line after it");
+    if (!expectPrefixNumber("Number of texture units supported ")) return failure("is not the unit count");
+    const std::string expected[] = {
+        "Screen effective area size: " + std::to_string(s.width) + ", " + std::to_string(s.height),
+        "Screen effective area low size: " + std::to_string(s.width / 2) + ", " + std::to_string(s.height / 2),
+        "Render-target size: " + std::to_string(s.targetWidth) + ", " + std::to_string(s.targetHeight),
+    };
+    for (const std::string& e : expected) {
+      if (line() != e) return failure("is not \"" + e + "\"");
+      ++at;
+    }
+  }
+  while (at < lines.size()) {
+    if (startsReport()) return failure("starts one report too many");
+    ++at;
+  }
+  return "";
+}
+
+// Starts the program, waits for its window and its report (`reports` times), and returns the window.
+unsigned long startAndWaitForWindow(RunningProgram& program, int reports) {
+  EXPECT_TRUE(program.started());
+  bool reported = program.waitForOutput("Render-target size: ", reports, kStartTimeoutMs);
+  EXPECT_TRUE(reported) << program.outputSoFar();
+  if (!reported) return 0;
+  unsigned long window = waitForWindow(program.pid(), kStartTimeoutMs);
+  EXPECT_NE(window, 0u);
+  return window;
+}
+
+}  // namespace
+
+TEST(ProgramEndToEnd, DirectPrintsTheReportAndEndsOnEscape) {
+  RunningProgram program(launchOf("velmora_direct", {"-nomusic"}));
+  unsigned long window = startAndWaitForWindow(program, 1);
+  ASSERT_NE(window, 0u);
+  WindowSize size = windowSize(window);
+  EXPECT_EQ(size.width, 800);
+  EXPECT_EQ(size.height, 600);
+  ASSERT_TRUE(sendKey(window, "key", "Escape"));
+  ProgramResult result = program.wait(kStartTimeoutMs);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(checkReports(result.out, {{800, 600, 1024, 1024}}), "") << result.out;
+}
+
+TEST(ProgramEndToEnd, DirectEndsOnTheWindowsCloseRequest) {
+  RunningProgram program(launchOf("velmora_direct", {"-nomusic", "-res:640"}));
+  unsigned long window = startAndWaitForWindow(program, 1);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(sendCloseRequest(window));
+  ProgramResult result = program.wait(kStartTimeoutMs);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(checkReports(result.out, {{640, 480, 1024, 512}}), "") << result.out;
+}
+
+TEST(ProgramEndToEnd, ResolutionCodesGiveTheWindowSize) {
+  const struct {
+    const char* argument;
+    int width, height, targetW, targetH;
+  } cases[] = {
+      {"-res:320240", 320, 240, 512, 256},
+      {"-res:854480", 854, 480, 1024, 512},
+      {"-res:999", 512, 384, 512, 512},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    RunningProgram program(launchOf("velmora_direct", {"-nomusic", c.argument}));
+    unsigned long window = startAndWaitForWindow(program, 1);
+    ASSERT_NE(window, 0u);
+    WindowSize size = windowSize(window);
+    EXPECT_EQ(size.width, c.width);
+    EXPECT_EQ(size.height, c.height);
+    sendKey(window, "key", "Escape");
+    ProgramResult result = program.wait(kStartTimeoutMs);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(checkReports(result.out, {{c.width, c.height, c.targetW, c.targetH}}), "") << result.out;
+  }
+}
+
+TEST(ProgramEndToEnd, HoldingUpRunsTheDemoToItsEnd) {
+  RunningProgram program(launchOf("velmora_direct", {"-nomusic", "-res:320"}));
+  unsigned long window = startAndWaitForWindow(program, 1);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(sendKey(window, "keydown", "Up"));
+  // 263.5 s at 1.5 s per frame: a few hundred frames, then the program ends by itself.
+  ProgramResult result = program.wait(kStartTimeoutMs);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+}
+
+TEST(ProgramEndToEnd, MissingMultitextureEndsWithCodeFour) {
+  ProgramResult result = runCommand(
+      launchOf("velmora_direct", {"-nomusic", "-res:320"}, {"MESA_EXTENSION_OVERRIDE=-GL_ARB_multitexture"}),
+      kStartTimeoutMs);
+  EXPECT_EQ(result.exitCode, 4) << result.err;
+  const std::string ending =
+      "ARB_multitexture not supported.\n\n"
+      "Sorry, multitexturing support is definitely required to run this demonstration.\n";
+  ASSERT_GE(result.out.size(), ending.size()) << result.out;
+  EXPECT_EQ(result.out.substr(result.out.size() - ending.size()), ending);
+  EXPECT_EQ(countOccurrences(result.out, "Screen effective area size"), 0);  // ends before the sizes
+}
+
+TEST(ProgramEndToEnd, RemovedExtensionsPrintTheirLines) {
+  RunningProgram program(launchOf("velmora_direct", {"-nomusic", "-res:320"},
+                                  {"MESA_EXTENSION_OVERRIDE=-GL_ARB_shadow -GL_ARB_texture_rectangle "
+                                   "-GL_ARB_fragment_program"}));
+  unsigned long window = startAndWaitForWindow(program, 1);
+  ASSERT_NE(window, 0u);
+  sendKey(window, "key", "Escape");
+  ProgramResult result = program.wait(kStartTimeoutMs);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  // (Mesa refuses to remove the extensions that are part of its core, so those three stand in.)
+  EXPECT_NE(result.out.find("ARB_shadow not supported.\n\nARB_texture_rectangle not supported.\n\n"
+                            "maximum fbo color attachments: "),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("ARB_fragment_program not supported.\n\n"), std::string::npos) << result.out;
+  EXPECT_EQ(checkReports(result.out, {{320, 240, 512, 256}}), "") << result.out;
+}
+
+TEST(ProgramEndToEnd, FirstProgramReportsTwice) {
+  RunningProgram program(launchOf("velmora", {"-nomusic", "-res:640480"}));
+  unsigned long window = startAndWaitForWindow(program, 2);
+  ASSERT_NE(window, 0u);
+  WindowSize size = windowSize(window);
+  EXPECT_EQ(size.width, 640);
+  EXPECT_EQ(size.height, 480);
+  sendKey(window, "key", "Escape");
+  ProgramResult result = program.wait(kStartTimeoutMs);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(checkReports(result.out, {{1, 1, 1, 1}, {640, 480, 1024, 512}}), "") << result.out;
+}
+
+// Without a window there is no OpenGL context: the program says why and stops with a non-zero code.
+TEST(ProgramEndToEnd, NoWindowEndsWithAMessage) {
+  const struct {
+    std::vector<std::string> environment;
+    const char* message;
+  } cases[] = {
+      {{"DISPLAY=:31999", "SDL_VIDEODRIVER=x11"}, "Error: Failed to initialize sdl: "},
+      {{"SDL_VIDEODRIVER=dummy"}, "Error: Unable to create OpenGL screen:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ProgramResult result = runCommand(launchOf("velmora_direct", {"-nomusic", "-res:320"}, c.environment), 30000);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+    EXPECT_EQ(result.err.find(c.message), 0u) << result.err;
+    EXPECT_EQ(countOccurrences(result.out, "maximum fbo"), 0) << result.out;
+  }
+}
