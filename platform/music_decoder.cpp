@@ -54,7 +54,8 @@ Result StreamDecoder::open(const char* path, std::unique_ptr<StreamDecoder>* dec
   long rate = 0;
   int channels = 0, encoding = 0;
   if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK) return ErrFormat;
-  if (rate <= 0 || (channels != 1 && channels != 2) || encoding != MPG123_ENC_SIGNED_16) return ErrFormat;
+  if (rate <= 0 || (channels != 1 && channels != 2) || encoding != MPG123_ENC_SIGNED_16)
+    return ErrFormat;
   // Fix the format: a stream that changes it later simply ends there.
   mpg123_format_none(handle);
   mpg123_format(handle, rate, channels, MPG123_ENC_SIGNED_16);
@@ -108,7 +109,8 @@ bool StreamDecoder::fill(uint64_t index) {
     // interpolation may still need, and decode the next piece behind it.
     const size_t buffered = buffer_.size() / step;
     if (buffered > 1) {
-      buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>((buffered - 1) * step));
+      const auto dropped = static_cast<std::ptrdiff_t>((buffered - 1) * step);
+      buffer_.erase(buffer_.begin(), buffer_.begin() + dropped);
       bufferStart_ = bufferEnd - 1;
     }
     const size_t old = buffer_.size();

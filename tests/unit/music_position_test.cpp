@@ -29,7 +29,9 @@ class Player {
   }
   ~Player() { music::systemRelease(system); }
 
-  void play(bool paused) { ASSERT_EQ(music::systemPlaySound(system, sound, paused, &channel), music::Ok); }
+  void play(bool paused) {
+    ASSERT_EQ(music::systemPlaySound(system, sound, paused, &channel), music::Ok);
+  }
   unsigned int position() const {
     unsigned int ms = 0xFFFFFFFFu;
     EXPECT_EQ(music::channelGetPosition(channel, &ms), music::Ok);

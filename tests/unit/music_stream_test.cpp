@@ -77,7 +77,8 @@ TEST(MusicStream, LengthIsExactAndTheToneComesOutAtTheOutputRate) {
     const size_t toneFrames = static_cast<size_t>(std::lround(tone.seconds * music::kOutputRate));
     const size_t frames = toneFrames + music::kOutputRate / 4;
     std::vector<int16_t> out(frames * 2);
-    ASSERT_EQ(music::systemAdvanceOutput(music.system, static_cast<unsigned>(frames), out.data()), music::Ok);
+    ASSERT_EQ(music::systemAdvanceOutput(music.system, static_cast<unsigned>(frames), out.data()),
+              music::Ok);
 
     // Inside the tone: 440 Hz at about half of full scale (RMS 0.354), the same on both sides.
     const size_t window = std::min<size_t>(toneFrames / 2, 8820);
@@ -92,6 +93,33 @@ TEST(MusicStream, LengthIsExactAndTheToneComesOutAtTheOutputRate) {
     EXPECT_GT(lastSound + 1, toneFrames - music::kOutputRate / 100);
     EXPECT_LE(lastSound + 1, toneFrames + 1);
   }
+}
+
+TEST(MusicStream, TagsAroundTheFramesLeaveTheLengthExact) {
+  const std::vector<unsigned char> frames = encodeToneMp3(2.5, 44100, 2);
+  ASSERT_FALSE(frames.empty());
+  // ID3v2.3 in front: a title frame and 100 bytes of padding; ID3v1 (128 bytes) behind.
+  const std::string title = "Tone";
+  const auto titleSize = static_cast<unsigned char>(title.size() + 1);
+  std::vector<unsigned char> body = {'T', 'I', 'T', '2', 0, 0, 0, titleSize, 0, 0, 0};
+  body.insert(body.end(), title.begin(), title.end());
+  body.resize(body.size() + 100, 0);
+  const auto bodySize = static_cast<unsigned char>(body.size());  // below 128: one syncsafe byte
+  std::vector<unsigned char> file = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, bodySize};
+  file.insert(file.end(), body.begin(), body.end());
+  file.insert(file.end(), frames.begin(), frames.end());
+  std::vector<unsigned char> trailer(128, 0);
+  trailer[0] = 'T', trailer[1] = 'A', trailer[2] = 'G';
+  file.insert(file.end(), trailer.begin(), trailer.end());
+  const std::string path = scratchFilePath("tagged.mp3");
+  ASSERT_TRUE(writeBytes(path, file));
+
+  ManualSystem music;
+  music::Sound* sound = music.open(path);
+  ASSERT_NE(sound, nullptr);
+  unsigned int length = 0;
+  EXPECT_EQ(music::soundGetLength(sound, &length), music::Ok);
+  EXPECT_EQ(length, 2500u);
 }
 
 TEST(MusicStream, BadFilesFailCleanly) {
@@ -162,7 +190,9 @@ TEST(MusicStream, CallsOutOfOrderOrWithoutHandlesAreRefused) {
   // Two channels: a third stream finds none free. Playing a stream again takes it off its channel
   // and starts it afresh on the first free one.
   music::Sound* sounds[3] = {};
-  for (music::Sound*& s : sounds) ASSERT_EQ(music::systemCreateStream(system, path.c_str(), &s), music::Ok);
+  for (music::Sound*& s : sounds) {
+    ASSERT_EQ(music::systemCreateStream(system, path.c_str(), &s), music::Ok);
+  }
   music::Channel* first = nullptr;
   music::Channel* second = nullptr;
   music::Channel* third = nullptr;
