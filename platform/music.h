@@ -40,22 +40,31 @@ enum Result {
 };
 
 Result systemCreate(System** system);
+// Makes `maxChannels` channels (1 to 4096) and starts the output (see OutputType).
 Result systemInit(System* system, int maxChannels);
 // Stops every channel, closes the output and frees the system with its sounds and channels.
 Result systemRelease(System* system);
 
-// Opens `path` as a decoded stream.
+// Opens `path` as a decoded stream (MP3 at any MPEG sample rate, mono or stereo; played at the output
+// rate). `*sound` is null on failure. Sounds live until systemRelease.
 Result systemCreateStream(System* system, const char* path, Sound** sound);
-// Plays `sound` on a free channel; with paused = true nothing is heard until the channel is resumed.
+// Plays `sound` from position 0 on a free channel; with paused = true nothing is heard until the
+// channel is resumed. A stream plays on one channel at a time: playing it again frees the channel it
+// was on first (calls on that old handle then give ErrInvalidArgument, unless it is handed out again).
 Result systemPlaySound(System* system, Sound* sound, bool paused, Channel** channel);
 // Fills `values[0 .. count-1]` with the current spectrum (zeros are allowed).
 Result systemGetSpectrum(System* system, float* values, int count, int channelOffset, int windowType);
 
+// The gapless length, in whole milliseconds rounded down.
 Result soundGetLength(Sound* sound, unsigned int* lengthMs);
 
 Result channelSetPaused(Channel* channel, bool paused);
 Result channelGetPaused(Channel* channel, bool* paused);
+// The position in whole milliseconds, rounded down. It counts the frames the output has taken; with a
+// real-time output it moves on with the steady clock through the block the output took last and waits
+// at the block's end for the next one, so reads are smooth and never go backwards without a set.
 Result channelGetPosition(Channel* channel, unsigned int* positionMs);
+// Playback goes on from the first frame at or after `positionMs`, which reads back exactly.
 Result channelSetPosition(Channel* channel, unsigned int positionMs);
 
 // Where the mixed sound goes. Chosen before systemInit; the default is Automatic.
