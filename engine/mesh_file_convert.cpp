@@ -1,0 +1,331 @@
+// Writing binary mesh files and converting AC3D text models into them or into C source text.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "engine/mesh_file.h"
+
+bool appendBytes(unsigned char* buffer, const void* source, size_t& position, size_t count,
+                 const size_t& bound) {
+  if (count > bound || position > bound - count) return false;
+  if (count > 0) std::memcpy(buffer + position, source, count);
+  position += count;
+  return true;
+}
+
+namespace {
+
+// Appends little-endian values into an image sized in advance; remembers whether anything failed.
+struct ImageWriter {
+  std::vector<unsigned char> bytes;
+  size_t position = 0;
+  bool ok = true;
+
+  explicit ImageWriter(size_t size) : bytes(size) {}
+
+  void raw(const void* source, size_t count) {
+    size_t bound = bytes.size();
+    ok = appendBytes(bytes.data(), source, position, count, bound) && ok;
+  }
+  void u32(uint32_t v) {
+    unsigned char b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    raw(b, 4);
+  }
+  void u16(uint32_t v) {
+    unsigned char b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    raw(b, 2);
+  }
+  void u8(uint32_t v) {
+    unsigned char b = uint8_t(v);
+    raw(&b, 1);
+  }
+  void f32(float f) {
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    u32(bits);
+  }
+};
+
+// Per-axis quantisation of `stride`-component values: offsets are minus the minima, sizes the
+// ranges. With no values both are 0.
+void quantisationRange(const std::vector<float>& values, int stride, float* offset, float* size) {
+  for (int a = 0; a < stride; ++a) {
+    float lo = 0.0f, hi = 0.0f;
+    for (size_t i = a; i < values.size(); i += stride) {
+      if (i == size_t(a) || values[i] < lo) lo = values[i];
+      if (i == size_t(a) || values[i] > hi) hi = values[i];
+    }
+    offset[a] = -lo;
+    size[a] = hi - lo;
+  }
+}
+
+// q = trunc((offset + v) / size * maximum), kept within 0 .. maximum; 0 for a zero-size axis.
+uint32_t quantise(float v, float offset, float size, float maximum) {
+  if (size == 0.0f) return 0;
+  float q = (offset + v) / size * maximum;
+  if (!(q >= 0.0f)) return 0;  // also NaN
+  if (q > maximum) return uint32_t(maximum);
+  return uint32_t(q);
+}
+
+void writeComponents(ImageWriter& out, const std::vector<float>& values, int stride, int quantisation,
+                     const float* offset, const float* size) {
+  for (size_t i = 0; i < values.size(); ++i) {
+    int a = int(i % stride);
+    if (quantisation == 1) {
+      out.u16(quantise(values[i], offset[a], size[a], 65535.0f));
+    } else if (quantisation == 2) {
+      out.u8(quantise(values[i], offset[a], size[a], 255.0f));
+    } else {
+      out.f32(values[i]);
+    }
+  }
+}
+
+size_t componentBytes(int quantisation) { return quantisation == 1 ? 2 : quantisation == 2 ? 1 : 4; }
+
+}  // namespace
+
+std::vector<unsigned char> encodeMeshFile(const MeshFileData& mesh, int vertexQuantisation,
+                                          int texCoordQuantisation) {
+  const size_t numVert = mesh.vertexCount();
+  const size_t numTriangles = mesh.triangleCount();
+  const bool wideIndices = numVert >= 65536;
+  const bool positionsQuantised = vertexQuantisation == 1 || vertexQuantisation == 2;
+  const bool texQuantised = texCoordQuantisation == 1 || texCoordQuantisation == 2;
+  // The image is sized exactly for what follows, so no model is too large for it.
+  const size_t size = 20 + (positionsQuantised ? 24 : 0) + (texQuantised ? 16 : 0) + 12 +
+                      numVert * 3 * componentBytes(vertexQuantisation) +
+                      numTriangles * 3 * (wideIndices ? 4 : 2) +
+                      numVert * 2 * componentBytes(texCoordQuantisation);
+  ImageWriter out(size);
+  const unsigned char marker[4] = {0x30, 0x30, 0x30, 0x00};
+  out.raw(marker, 4);
+  uint32_t flags = (vertexQuantisation == 1 ? kMeshPositionsU16 : 0) |
+                   (vertexQuantisation == 2 ? kMeshPositionsU8 : 0) |
+                   (texCoordQuantisation == 1 ? kMeshTexCoordsU16 : 0) |
+                   (texCoordQuantisation == 2 ? kMeshTexCoordsU8 : 0);
+  out.u32(flags);
+  out.u32(uint32_t(numVert));
+  out.u32(uint32_t(numTriangles));
+  out.f32(mesh.creaseAngle);
+
+  // Texture coordinates: exactly two per vertex, whatever the arrays hold.
+  std::vector<float> tex(mesh.texCoords);
+  tex.resize(numVert * 2, 0.0f);
+  float positionOffset[3], positionSize[3], texOffset[2], texSize[2];
+  quantisationRange(mesh.positions, 3, positionOffset, positionSize);
+  quantisationRange(tex, 2, texOffset, texSize);
+  if (positionsQuantised) {
+    for (float v : positionOffset) out.f32(v);
+    for (float v : positionSize) out.f32(v);
+  }
+  if (texQuantised) {
+    for (float v : texOffset) out.f32(v);
+    for (float v : texSize) out.f32(v);
+  }
+  for (float v : mesh.location) out.f32(v);
+  writeComponents(out, mesh.positions, 3, vertexQuantisation, positionOffset, positionSize);
+  for (uint32_t index : mesh.indices) {
+    if (wideIndices) {
+      out.u32(index);
+    } else {
+      out.u16(index & 0xFFFF);
+    }
+  }
+  writeComponents(out, tex, 2, texCoordQuantisation, texOffset, texSize);
+  if (!out.ok || out.position != size) return {};
+  return out.bytes;
+}
+
+namespace {
+
+// Parses up to `count` numbers starting at `column` of the line (the keyword's length plus one
+// space); missing numbers are 0. Returns how many were parsed.
+int parseFloats(const std::string& line, size_t column, float* out, int count) {
+  for (int i = 0; i < count; ++i) out[i] = 0.0f;
+  if (column >= line.size()) return 0;
+  const char* p = line.c_str() + column;
+  int parsed = 0;
+  for (; parsed < count; ++parsed) {
+    char* end = nullptr;
+    float v = std::strtof(p, &end);
+    if (end == p) break;
+    out[parsed] = v;
+    p = end;
+  }
+  return parsed;
+}
+
+// An integer count from `column` on; 0 when missing or negative.
+long parseCount(const std::string& line, size_t column) {
+  if (column >= line.size()) return 0;
+  long v = std::strtol(line.c_str() + column, nullptr, 10);
+  return v < 0 ? 0 : v;
+}
+
+bool contains(const std::string& line, const char* keyword) {
+  return line.find(keyword) != std::string::npos;
+}
+
+struct Corner {
+  long vertex;
+  float u, v;
+};
+
+}  // namespace
+
+bool readAcModel(std::istream& in, MeshFileData& mesh) {
+  mesh = MeshFileData();
+  std::string line;
+  // The object: the first name line that is not an "OBJECT poly" line.
+  bool named = false;
+  while (!named && std::getline(in, line)) {
+    if (contains(line, "OBJECT poly") || !contains(line, "name \"")) continue;
+    std::string rest = line.size() > 6 ? line.substr(6) : std::string();
+    mesh.name = rest.substr(0, rest.find('"'));
+    named = true;
+  }
+  // Location (optional) and crease (ends the object header).
+  bool creased = false;
+  while (named && !creased && std::getline(in, line)) {
+    if (contains(line, "loc")) {
+      parseFloats(line, 4, mesh.location, 3);
+    } else if (contains(line, "crease")) {
+      parseFloats(line, 7, &mesh.creaseAngle, 1);
+      creased = true;
+    }
+  }
+  // Vertex count, then one vertex per line until the surface count.
+  long declaredVertices = -1;
+  while (creased && declaredVertices < 0 && std::getline(in, line)) {
+    if (contains(line, "numvert")) declaredVertices = parseCount(line, 8);
+  }
+  if (declaredVertices < 0) {
+    mesh = MeshFileData();
+    return false;
+  }
+  long declaredSurfaces = 0;
+  bool ended = true;
+  while (std::getline(in, line)) {
+    if (contains(line, "numsurf")) {
+      declaredSurfaces = parseCount(line, 8);
+      ended = false;
+      break;
+    }
+    if (contains(line, "kids")) break;
+    if (long(mesh.vertexCount()) < declaredVertices) {
+      float p[3];
+      parseFloats(line, 0, p, 3);
+      mesh.positions.insert(mesh.positions.end(), p, p + 3);
+    }
+  }
+  const long numVert = long(mesh.vertexCount());
+  mesh.texCoords.assign(size_t(numVert) * 2, 0.0f);
+
+  // Surfaces: "SURF", "mat", "refs n" and n lines of "index u v"; "kids" ends the object.
+  long surfaces = 0;
+  while (!ended && std::getline(in, line)) {
+    if (contains(line, "kids")) break;
+    if (contains(line, "SURF")) {
+      ++surfaces;
+      continue;
+    }
+    if (contains(line, "mat") || !contains(line, "refs")) continue;
+    const long refs = parseCount(line, 5);
+    std::vector<Corner> corners;
+    bool usable = (refs == 3 || refs == 4) && surfaces <= declaredSurfaces;
+    for (long r = 0; r < refs && std::getline(in, line); ++r) {
+      if (!usable) continue;  // the lines of a dropped surface are consumed
+      float values[3];
+      parseFloats(line, 0, values, 3);
+      Corner c{std::strtol(line.c_str(), nullptr, 10), values[1], values[2]};
+      if (c.vertex < 0 || c.vertex >= numVert) usable = false;
+      corners.push_back(c);
+    }
+    if (!usable || long(corners.size()) != refs) continue;
+    const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int t = 0; t < (refs == 4 ? 2 : 1); ++t) {
+      for (int k : triangles[t]) {
+        const Corner& c = corners[k];
+        mesh.indices.push_back(uint32_t(c.vertex));
+        mesh.texCoords[size_t(c.vertex) * 2] = c.u;
+        mesh.texCoords[size_t(c.vertex) * 2 + 1] = c.v;
+      }
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Rows of a C array: " { a, b, c }" separated by ",\n", the last one followed by "\n" only.
+template <typename T>
+void writeRows(std::ostream& out, const std::vector<T>& values, size_t stride) {
+  const size_t rows = values.size() / stride;
+  for (size_t r = 0; r < rows; ++r) {
+    out << " { ";
+    for (size_t k = 0; k < stride; ++k) out << (k ? ", " : "") << values[r * stride + k];
+    out << " }" << (r + 1 < rows ? "," : "") << "\n";
+  }
+  out << "};\n\n";
+}
+
+}  // namespace
+
+void writeMeshSource(std::ostream& out, const MeshFileData& mesh) {
+  const size_t n = mesh.vertexCount(), m = mesh.triangleCount();
+  out << "static const char *objectName = \"" << mesh.name << "\";\n\n";
+  out << "static float location[3] = { " << mesh.location[0] << ", " << mesh.location[1] << ", "
+      << mesh.location[2] << " };\n\n";
+  out << "static float creaseAngle = " << mesh.creaseAngle << ";\n\n";
+  out << "static int numVert = " << n << ";\n\n";
+  out << "static int numTriangles = " << m << ";\n\n";
+  out << "static float vertices[" << n << "][3] = {\n";
+  writeRows(out, mesh.positions, 3);
+  out << "static int triangleIndices[" << m << "][3] = {\n";
+  writeRows(out, mesh.indices, 3);
+  out << "static float verticeTextureCoords[" << n << "][2] = {\n";
+  writeRows(out, mesh.texCoords, 2);
+}
+
+std::string convertErrorText(int code) {
+  switch (code) {
+    case kConvertOk: return "";
+    case kConvertNoInput: return "the model file cannot be opened";
+    case kConvertNoModel: return "the model has no polygon object with a vertex count";
+    case kConvertWriteFailed: return "the output file cannot be written";
+    default: return "";
+  }
+}
+
+int convertModel(const std::string& inPath, const std::string& outPath, int binary,
+                 int vertexQuantisation, int texCoordQuantisation) {
+  std::ifstream in(inPath);
+  if (!in) return kConvertNoInput;
+  MeshFileData mesh;
+  if (!readAcModel(in, mesh)) return kConvertNoModel;
+
+  bool written = false;
+  if (binary) {
+    std::vector<unsigned char> image = encodeMeshFile(mesh, vertexQuantisation, texCoordQuantisation);
+    if (image.empty()) return kConvertWriteFailed;
+    std::cout << "number of bytes to write: " << image.size() << "\n";
+    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+    written = out && out.write(reinterpret_cast<const char*>(image.data()), image.size()) && out.flush();
+  } else {
+    std::ofstream out(outPath, std::ios::trunc);
+    if (out) writeMeshSource(out, mesh);
+    written = out && out.flush();
+  }
+  if (!written) {
+    std::remove(outPath.c_str());
+    return kConvertWriteFailed;
+  }
+  return kConvertOk;
+}

@@ -1,0 +1,50 @@
+// The data generator: writes the demo's run folder (images, fonts, meshes, music) from code and from
+// the AC3D sources in data/. Every output is a pure function of the generator and its inputs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An 8-bit image, rows top first, `channels` bytes per pixel (3 RGB or 4 RGBA).
+struct Image {
+  int width = 0;
+  int height = 0;
+  int channels = 4;
+  std::vector<uint8_t> pixels;
+
+  Image() = default;
+  Image(int w, int h, int c) : width(w), height(h), channels(c), pixels(size_t(w) * h * c, 0) {}
+  uint8_t* at(int x, int y) { return &pixels[(size_t(y) * width + x) * channels]; }
+};
+
+// Writes an image as a PNG file; false (with a message on standard error) on failure.
+bool writePng(const std::string& path, const Image& image);
+
+// Creates a folder and its parents; false on failure.
+bool makeFolder(const std::string& path);
+
+// A text line rendered with FreeType into an 8-bit coverage map.
+struct Coverage {
+  int width = 0;
+  int height = 0;
+  int baseline = 0;              // row of the text's baseline, counted from the top row
+  std::vector<uint8_t> values;  // rows top first
+};
+
+// Renders text in one line with the font file at the given pixel sizes (horizontal and vertical em),
+// cropped to its ink; empty coverage when the font cannot be used or the text has no ink.
+Coverage renderText(const std::string& fontPath, const std::string& text, int emWidth, int emHeight);
+
+// Adds white with alpha = coverage * opacity into an RGBA image, the coverage's centre at (cx, cy)
+// (pixels). Alpha combines as "over"; colour stays white.
+void stampCoverage(Image& image, const Coverage& coverage, float cx, float cy, float opacity);
+
+// The same with the coverage's top-left pixel at (left, top).
+void stampCoverageAt(Image& image, const Coverage& coverage, int left, int top, float opacity);
+
+// The groups of the run folder. Each returns 0 or prints a message and returns 1.
+int generateImages(const std::string& folder, const std::string& fontPath);
+int generateFonts(const std::string& folder, const std::string& fontPath);
+int generateModels(const std::string& folder, const std::string& dataFolder);
+int generateMusic(const std::string& folder);
