@@ -135,7 +135,7 @@ DemoApp::DemoApp(const std::string& captionText, int windowW, int windowH, int a
   lengthMs = 0;
   soundSystemCreated = musicLoaded = started = paused = false;
 
-  // The texture registry and the default font join here (createTexturesAndDefaultFont).
+  createTexturesAndDefaultFont();
   useAltFont = false;
 
   deviceContext = glcontext::currentDeviceContext();
@@ -211,7 +211,7 @@ DemoApp::~DemoApp() {
       }
     }
   }
-  // The texture registry and the fonts are deleted here (deleteTexturesAndFonts).
+  deleteTexturesAndFonts();
   if (videoIsOpen()) quitVideo();
 }
 

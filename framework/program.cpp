@@ -11,6 +11,7 @@
 #include "engine/key_tracker.h"
 #include "engine/timer.h"
 #include "framework/demo_app.h"
+#include "framework/loading_scene.h"
 #include "platform/music.h"
 
 bool startupFullscreen = true;
@@ -259,7 +260,10 @@ void runProgram(const std::string& commandLine, bool withSettings) {
   demo.letterbox = startupLetterbox;
   demo.wideDisplay = startupWideDisplay;
   editorFont = demo.currentFont();
-  // One frame of the loading screen is shown here.
+  // One frame of the loading screen (the scene is kept until the process ends).
+  LoadingScene* loading = new LoadingScene(currentApp, "Loading");
+  loading->render(0, 0);
+  SDL_GL_SwapBuffers();
   demo.init();
 
   FrameLoop loop(demo);

@@ -116,7 +116,7 @@ TEST_F(Object3DDraw, BatchedCubesAllAppearAndTheLastResets) {
     for (auto& o : cubes) o->draw(0, true, 0, true);
     expectStateReset(c.name);
     TestImage image = readWindow();
-    writeTestPicture(std::string("object3d_") + c.name, image);
+    writePicture(std::string("object3d_") + c.name, image);
     for (int i = 0; i < 3; ++i) {
       Rgb centre = pixel(image, 40 + 60 * i, 50);
       if (c.visible[i]) {
@@ -190,7 +190,7 @@ TEST_F(Object3DDraw, LayerCountsAndModesInEveryPath) {
       expectStateReset(c.what);
     }
     TestImage image = readWindow();
-    writeTestPicture(std::string("object3d_layers_") + (path == Path::ClientArrays ? "arrays"
+    writePicture(std::string("object3d_layers_") + (path == Path::ClientArrays ? "arrays"
                                                         : path == Path::VertexBuffers ? "vbo"
                                                                                       : "lists"),
                      image);
@@ -240,7 +240,7 @@ TEST_F(Object3DDraw, CubeMapReflectionShowsThePositiveZFace) {
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP_ARB));
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_GEN_S));
   TestImage image = readWindow();
-  writeTestPicture("object3d_cubemap", image);
+  writePicture("object3d_cubemap", image);
   EXPECT_GT(pixel(image, 60, 50).sum(), 700);  // facing quad: white
   EXPECT_LT(pixel(image, 140, 50).sum(), 30);  // turned quad: black
   glDeleteTextures(1, &cube);
@@ -266,7 +266,7 @@ TEST_F(Object3DDraw, EditedMeshDrawsAllItsTrianglesAfterARebuild) {
     glClear(GL_COLOR_BUFFER_BIT);
     o.draw(0, true, 0, false);
     TestImage image = readWindow();
-    writeTestPicture(std::string("object3d_edited_") + pathName(path), image);
+    writePicture(std::string("object3d_edited_") + pathName(path), image);
     EXPECT_GT(pixel(image, 50, 50).sum(), 700) << pathName(path);
     EXPECT_GT(pixel(image, 150, 50).sum(), 700) << pathName(path);
     EXPECT_EQ(pixel(image, 100, 50).sum(), 0) << pathName(path);
@@ -310,7 +310,7 @@ TEST_F(Object3DDraw, RefractionLeavesTheObjectAsItFoundIt) {
   EXPECT_EQ(o.texCoordArrays[0], coords);
   expectStateReset("refraction");
   TestImage image = readWindow();
-  writeTestPicture("object3d_refraction", image);
+  writePicture("object3d_refraction", image);
   EXPECT_GT(pixel(image, 100, 50).sum(), 0);
   glDeleteTextures(1, &layer);
 }
@@ -335,7 +335,7 @@ TEST_F(Object3DDraw, ShellsDrawFromClientMemoryWithBuffersOn) {
   o.draw(0, true, 0, true);
   expectStateReset("shells");
   TestImage image = readWindow();
-  writeTestPicture("object3d_shells", image);
+  writePicture("object3d_shells", image);
   // The outermost shell is moved 1.5 to the right of the quad: fur shows right of x = 0.
   int furPixels = 0;
   for (int y = 10; y < 90; ++y)

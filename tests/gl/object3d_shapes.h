@@ -5,6 +5,7 @@
 #include <GL/glu.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/object3d.h"
@@ -111,6 +112,13 @@ struct Rgb {
 inline Rgb pixel(const TestImage& image, int x, int y) {
   const uint8_t* p = image.at(x, y);
   return {p[0], p[1], p[2]};
+}
+
+// Writes the picture with every alpha set to 255, so that viewers show the colours as drawn
+// (drawing leaves alpha 0 where a texture's alpha was 0, e.g. in a shadow).
+inline std::string writePicture(const std::string& name, TestImage image) {
+  for (size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = 255;
+  return writeTestPicture(name, image);
 }
 
 // Window position (top-row-first y) of a world point under the current matrices and viewport.

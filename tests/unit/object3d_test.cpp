@@ -270,3 +270,43 @@ TEST_F(Object3DTest, FreedVertexCannotBeUsedByANewTriangle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Object3DLightRecord, SetLightSettingsCopiesOnlyItsSubset) {
+  Object3D o;
+  LightSettings s;
+  s.isLight = 1;
+  s.diffuse[1] = 0.25f;
+  s.offset = Vec3(1, 2, 3);
+  s.spotDirection = Vec3(0, -1, 0);
+  s.quadraticAttenuation = 0.5f;
+  s.castsShadow = 1;
+  s.shadowMapSize = 1024;
+  s.shadowFov = 90;            // not copied
+  s.projectorTexture = 42;     // not copied
+  s.polygonOffset = 0;         // not copied
+  s.modelAmbient[0] = 1;       // not copied
+  s.lightView[12] = 5;         // not copied
+  o.setLightSettings(s);
+  const LightSettings& d = *o.getLightSettings();
+  EXPECT_EQ(d.isLight, 1);
+  EXPECT_EQ(d.diffuse[1], 0.25f);
+  EXPECT_EQ(d.offset.z, 3.0f);
+  EXPECT_EQ(d.spotDirection.y, -1.0f);
+  EXPECT_EQ(d.quadraticAttenuation, 0.5f);
+  EXPECT_EQ(d.castsShadow, 1);
+  EXPECT_EQ(d.shadowMapSize, 1024);
+  EXPECT_EQ(d.shadowFov, 60.0f);
+  EXPECT_EQ(d.projectorTexture, 0u);
+  EXPECT_EQ(d.polygonOffset, 1);
+  EXPECT_EQ(d.modelAmbient[0], 0.0f);
+  EXPECT_EQ(d.lightView[12], 0.0f);
+}
+
+TEST(Object3DLightRecordDeathTest, IncompleteShadowFramebufferEndsWithAMessage) {
+  EXPECT_EXIT(requireCompleteShadowFramebuffer(0), testing::ExitedWithCode(1),
+              "shadow map framebuffer is incomplete");
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// The application base's texture registry and default font: "./images/fonge3bb.png" loaded as
+// "basicOutputFont" with a mipmap chain and a grid that follows the image size; a missing image is
+// named on standard output and gives a font that draws nothing.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "engine/bitmap_font.h"
+#include "engine/png_file.h"
+#include "engine/texture_manager.h"
+#include "framework/demo_app.h"
+#include "support/gl_test_window.h"
+
+// Two Xlib calls (Xlib.h's macros clash with GoogleTest's names).
+extern "C" {
+struct _XDisplay;
+_XDisplay* XOpenDisplay(const char* name);
+int XCloseDisplay(_XDisplay* display);
+}
+
+namespace {
+
+// Runs a test from its own folder (the demo object reads "./images/fonge3bb.png").
+class WorkingFolder {
+ public:
+  explicit WorkingFolder(const std::string& name) : previous_(std::filesystem::current_path()) {
+    const std::string folder = testOutputDir() + "/default_font/" + name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder + "/images");
+    std::filesystem::current_path(folder);
+  }
+  ~WorkingFolder() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// Each demo object shuts SDL down when it is destroyed. A bare X server (Xvfb) resets when its last
+// client leaves, and a window opened during that reset fails; a connection held for the whole test
+// keeps the server up between the demo objects.
+class HoldDisplay : public ::testing::Environment {
+ public:
+  void SetUp() override { display_ = XOpenDisplay(nullptr); }
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+  }
+
+ private:
+  _XDisplay* display_ = nullptr;
+};
+const ::testing::Environment* const holdDisplay =
+    ::testing::AddGlobalTestEnvironment(new HoldDisplay);
+
+DemoApp* makeDemo() { return new DemoApp("font test", 64, 64, 64, 64, true, 32, false, true, false); }
+
+}  // namespace
+
+TEST(DefaultFont, LoadsTheFontImageWithMipmaps) {
+  WorkingFolder folder("present");
+  std::vector<uint8_t> texels(256 * 128 * 4, 255);
+  ASSERT_EQ(writePngRgba("images/fonge3bb.png", 256, 128, texels.data()), 0);
+
+  testing::internal::CaptureStdout();
+  DemoApp* app = makeDemo();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+
+  ASSERT_NE(app->textures, nullptr);
+  ASSERT_EQ(app->textures->records.size(), 1u);
+  TextureRecord* record = app->textures->find("basicOutputFont");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->fileName, "./images/fonge3bb.png");
+  EXPECT_EQ(record->minFilter, static_cast<GLenum>(GL_LINEAR_MIPMAP_LINEAR));
+  EXPECT_EQ(record->magFilter, static_cast<GLenum>(GL_LINEAR));
+  glBindTexture(GL_TEXTURE_2D, record->id);
+  GLint smallest = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 8, GL_TEXTURE_WIDTH, &smallest);
+  EXPECT_EQ(smallest, 1);  // 256 x 128 down to 1 x 1
+
+  ASSERT_NE(app->font, nullptr);
+  EXPECT_EQ(app->currentFont(), app->font);
+  EXPECT_EQ(app->altFont, nullptr);
+  EXPECT_EQ(app->font->textures, app->textures);
+  EXPECT_EQ(app->font->desc.textureName, "basicOutputFont");
+  EXPECT_EQ(app->font->desc.rows, 14);
+  EXPECT_FLOAT_EQ(app->font->desc.glyphTexWidth, 58.0f / 256);
+  EXPECT_FLOAT_EQ(app->font->desc.cellStepY, 58.5f / 128);
+  GLint alignment = 0;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+  EXPECT_EQ(alignment, 1);
+  delete app;
+}
+
+TEST(DefaultFont, MissingImageIsNamedAndDrawsNothing) {
+  WorkingFolder folder("missing");
+  testing::internal::CaptureStdout();
+  DemoApp* app = makeDemo();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("ERROR: font image ./images/fonge3bb.png not loaded: File open failed.\n"),
+            std::string::npos)
+      << out;
+  ASSERT_NE(app->font, nullptr);
+  EXPECT_TRUE(app->textures->records.empty());
+
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  app->font->setPlacement(Vec3(-1, 0, 0), Vec3(1, 0, 0), Vec3(0, -1, 0));
+  app->font->setMetrics(0.5f, 0.5f, 0.5f, 0.5f);
+  app->font->drawText("Hello\nworld", true);
+  EXPECT_EQ(app->font->line, 1);
+  const TestImage image = readBackBuffer(0, 0, 64, 64);
+  for (size_t i = 0; i < image.rgba.size(); i += 4) ASSERT_EQ(image.rgba[i], 0);
+  delete app;
+}
