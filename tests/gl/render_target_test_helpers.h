@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -61,6 +62,13 @@ inline std::vector<uint8_t> readTexture(GLuint texture, int width, int height) {
 // Texel (x, y) of a texture read with readTexture (y from the bottom row).
 inline const uint8_t* texel(const std::vector<uint8_t>& pixels, int width, int x, int y) {
   return &pixels[(static_cast<size_t>(y) * width + x) * 4];
+}
+
+// One texel (x, y from the bottom row) of a texture's level 0.
+inline std::array<uint8_t, 4> textureTexel(GLuint texture, int width, int height, int x, int y) {
+  const std::vector<uint8_t> pixels = readTexture(texture, width, height);
+  const uint8_t* p = texel(pixels, width, x, y);
+  return {p[0], p[1], p[2], p[3]};
 }
 
 // True when every channel is within `tolerance` of the expected bytes (a negative expected value
