@@ -1,0 +1,275 @@
+// World::render under Xvfb: a backdrop, a batched grid of cubes and one shadow-casting spot light,
+// drawn as the scenes draw them (a half-size glow pass through the straight path, then the normal
+// pass through the post-effect path). The pictures are checked where the light geometry puts the
+// shadow of the middle cube, with and without framebuffer objects for the shadow map.
+#include <GL/glew.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/capabilities.h"
+#include "engine/object3d.h"
+#include "engine/render_target_pool.h"
+#include "engine/world.h"
+#include "object3d_shapes.h"
+#include "support/gl_test_window.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr float kBackdropZ = 5.0f;  // front face of the backdrop
+const Vec3 kLightPosition(3, 4, -9);
+
+// Mean brightness (r + g + b, 0 .. 765) of a 5 x 5 patch around (x, y), y counted from the top.
+float brightness(const TestImage& image, int x, int y) {
+  float sum = 0;
+  int count = 0;
+  for (int dy = -2; dy <= 2; ++dy) {
+    for (int dx = -2; dx <= 2; ++dx) {
+      const int px = x + dx;
+      const int py = y + dy;
+      if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
+      sum += meshtest::pixel(image, px, py).sum();
+      ++count;
+    }
+  }
+  return count ? sum / count : 0;
+}
+
+// Where the ray from the light through `through` meets the backdrop's front face.
+Vec3 onBackdrop(const Vec3& through) {
+  const Vec3 d = through - kLightPosition;
+  const float t = (kBackdropZ - kLightPosition.z) / d.z;
+  return kLightPosition + d * t;
+}
+
+struct Point {
+  int x, y;
+};
+
+// Window position (y from the top) of a world point seen by the camera's stored matrices, in a
+// viewport of the given size.
+Point projectPoint(const Camera& camera, const Vec3& p, int width, int height) {
+  GLdouble mv[16], pr[16];
+  for (int i = 0; i < 16; ++i) {
+    mv[i] = camera.modelviewMatrix[i];
+    pr[i] = camera.projectionMatrix[i];
+  }
+  const GLint vp[4] = {0, 0, width, height};
+  GLdouble x, y, z;
+  gluProject(p.x, p.y, p.z, mv, pr, vp, &x, &y, &z);
+  return {static_cast<int>(x), height - 1 - static_cast<int>(y)};
+}
+
+// A lit, batched scene like the demo's: backdrop, 3 x 3 grid of cubes, one spot light.
+struct Rig {
+  World world;
+  Camera camera{"world.test", 75.0f, float(kWidth) / kHeight, 0.1f, 1000.0f, kWidth, kHeight,
+                kWidth / 2, kHeight / 2};
+  std::unique_ptr<RenderTargetPool> pool;
+  int lightIndex = -1;
+
+  Rig() {
+    camera.position = Vec3(0, 0, -10);
+    camera.look = Vec3(0, 0, 10);
+    camera.beginView();  // stores the matrices the probes project with (the low view stores none)
+    Camera::endView();
+    pool = std::make_unique<RenderTargetPool>(512, 256, 256, 128, kWidth, kHeight, kWidth / 2,
+                                              kHeight / 2, 10);
+    pool->baseSlot = 1;  // one active scene
+  }
+  ~Rig() {
+    for (Object3D* object : world.objects) delete object;
+  }
+
+  // Material pair: the normal pass in warm grey, the glow pass in green.
+  int addMesh(float half) {
+    const int index = world.newObject();
+    Object3D* o = world.objects[index];
+    meshtest::addBoxGeometry(*o, half);
+    Material normal;
+    normal.colourOffset.set(0.2f, 0.2f, 0.25f);
+    normal.colourScale.set(0.6f, 0.55f, 0.5f);
+    o->setMaterial(normal);
+    Material glow;
+    glow.colourOffset.set(0.0f, 0.1f, 0.0f);
+    glow.colourScale.set(0.1f, 0.6f, 0.1f);
+    o->materialSlot = 1;
+    o->setMaterial(glow);
+    o->materialSlot = 0;
+    return index;
+  }
+
+  void build() {
+    const int backdrop = addMesh(1.0f);
+    world.objects[backdrop]->scale = Vec3(14, 12, 1);
+    world.objects[backdrop]->position = Vec3(0, 0, kBackdropZ + 1);
+    // The grid: nine cubes drawn as one batch run, each with a stored model matrix.
+    const int first = backdrop + 1;
+    for (int j = -1; j <= 1; ++j) {
+      for (int i = -1; i <= 1; ++i) {
+        Object3D* cube = world.objects[addMesh(0.6f)];
+        cube->position = Vec3(2.5f * i, 2.5f * j, 0);
+        cube->rotation = Vec3(0, 0, 0);
+        cube->useStoredMatrix = 1;
+      }
+    }
+    const int last = first + 8;
+    for (int k = first; k <= last; ++k) {
+      Object3D* cube = world.objects[k];
+      if (k == first) cube->firstInBatch = 1; else cube->setupState = 0;
+      if (k == last) cube->lastInBatch = 1; else cube->resetState = 0;
+    }
+    LightSettings settings;
+    settings.isLight = 1;
+    const float ambient[4] = {0.5f, 0.5f, 0.5f, 1};
+    const float diffuse[4] = {2, 2, 2, 1};
+    for (int c = 0; c < 4; ++c) {
+      settings.ambient[c] = ambient[c];
+      settings.diffuse[c] = diffuse[c];
+    }
+    settings.spotExponent = 20;
+    settings.constantAttenuation = 0;
+    settings.linearAttenuation = 0.01f;
+    settings.castsShadow = 1;
+    settings.shadowMapSize = 1024;
+    lightIndex = world.addLight(settings, 0.1f, 100.0f, kWidth, kHeight);
+    Object3D* light = world.objects[lightIndex];
+    light->position = kLightPosition;
+    light->lightSettings->spotDirection = (Vec3() - kLightPosition).normalized();
+    world.ambientLightAttenuation = 6.0f;
+  }
+
+  // The glow pass (half size, material slot 1, straight path, shadow maps rendered); returns the
+  // lower-left quarter of the window that it fills.
+  TestImage glowPass() {
+    pool->lowRes = 1;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    EXPECT_TRUE(world.render(&camera, false, true, 1, false, pool.get(), true, true, true, true));
+    return readBackBuffer(0, 0, kWidth, kHeight);
+  }
+
+  // The normal pass (full size, material slot 0, post-effect path, shadow maps reused).
+  TestImage normalPass() {
+    pool->lowRes = 0;
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    EXPECT_TRUE(world.render(&camera, false, false, 0, true, pool.get(), true, false, false, true));
+    glDisable(GL_DEPTH_TEST);
+    return readWindow();
+  }
+};
+
+class WorldRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(openTestWindow(kWidth, kHeight));
+    meshtest::resetAllUnits();
+    savedFbo = hasFramebufferObjects;
+    useVertexBufferObjects = true;
+    useDisplayLists = false;
+    useFramebufferObjects = false;  // the pool copies the back buffer, as in the demo
+    hasBlendFuncSeparate = glewIsSupported("GL_EXT_blend_func_separate");
+  }
+  void TearDown() override {
+    hasFramebufferObjects = savedFbo;
+    useFramebufferObjects = false;
+    useVertexBufferObjects = false;
+  }
+  bool savedFbo = false;
+};
+
+// The lit and shadowed places of the picture: the middle cube's shadow on the backdrop, and four
+// places around it that the light reaches between the cubes' shadows.
+struct Probe {
+  Point shadow;
+  std::vector<Point> lit;
+};
+
+Probe probe(const Camera& camera, int width, int height) {
+  Probe p;
+  const Vec3 centre = onBackdrop(Vec3(0, 0, 0));
+  p.shadow = projectPoint(camera, centre, width, height);
+  // Half-way between the middle cube and its neighbours, seen from the light.
+  for (const Vec3& between : {Vec3(1.25f, 0, 0), Vec3(-1.25f, 0, 0), Vec3(0, 1.25f, 0),
+                              Vec3(0, -1.25f, 0)}) {
+    p.lit.push_back(projectPoint(camera, onBackdrop(between), width, height));
+  }
+  return p;
+}
+
+// Every lit place is brighter than the shadow by `margin` (of 765) and by half again; the shadow
+// is not black, since the ambient pass lights the backdrop everywhere.
+void expectShadowAtLightGeometry(const TestImage& image, const Probe& p, const char* what,
+                                 float margin, float darkest) {
+  SCOPED_TRACE(what);
+  const float shadow = brightness(image, p.shadow.x, p.shadow.y);
+  for (const Point& lit : p.lit) {
+    const float light = brightness(image, lit.x, lit.y);
+    EXPECT_GT(light, shadow + margin);
+    EXPECT_GT(light, shadow * 1.5f)
+        << "lit place (" << lit.x << ", " << lit.y << ") against the shadow at (" << p.shadow.x
+        << ", " << p.shadow.y << ")";
+  }
+  EXPECT_GT(shadow, darkest);
+}
+
+void renderBothPasses(bool shadowFramebuffers, bool poolFramebuffers) {
+  hasFramebufferObjects = shadowFramebuffers;
+  useFramebufferObjects = poolFramebuffers;
+  Rig rig;
+  testing::internal::CaptureStdout();
+  rig.build();
+  const std::string line = testing::internal::GetCapturedStdout();
+  const int mapSize = rig.world.objects[rig.lightIndex]->lightSettings->shadowMapSize;
+  // Without framebuffer objects the map is drawn in the back buffer: it must fit the window.
+  EXPECT_EQ(mapSize, shadowFramebuffers ? 1024 : 128);
+  EXPECT_EQ(line, "final shadowmap size is " + std::to_string(mapSize) + "\n");
+
+  const std::string suffix =
+      std::string(shadowFramebuffers ? "_fbo" : "_copy") + (poolFramebuffers ? "_fbo_pool" : "");
+  const TestImage glowWindow = rig.glowPass();
+  writeTestPicture("world_glow_pass" + suffix, glowWindow);
+  // The glow pass fills only the low-resolution viewport (the lower-left quarter).
+  const TestImage glow = readBackBuffer(0, 0, kWidth / 2, kHeight / 2);
+  EXPECT_EQ(meshtest::pixel(glowWindow, kWidth - 10, 10).sum(), 0);
+  expectShadowAtLightGeometry(glow, probe(rig.camera, kWidth / 2, kHeight / 2), "glow pass", 30,
+                              2);
+  // Material slot 1 (green) is drawn in the glow pass.
+  const Point lit = probe(rig.camera, kWidth / 2, kHeight / 2).lit[0];
+  const meshtest::Rgb glowLit = meshtest::pixel(glow, lit.x, lit.y);
+  EXPECT_GT(glowLit.g, glowLit.r + 20);
+
+  const TestImage normal = rig.normalPass();
+  writeTestPicture("world_normal_pass" + suffix, normal);
+  const Probe p = probe(rig.camera, kWidth, kHeight);
+  expectShadowAtLightGeometry(normal, p, "normal pass", 60, 15);
+  const meshtest::Rgb normalLit = meshtest::pixel(normal, p.lit[0].x, p.lit[0].y);
+  EXPECT_GE(normalLit.r, normalLit.g);  // slot 0's warm grey
+  // The middle cube itself faces the light and the camera: it is lit, not black.
+  const Point cube = projectPoint(rig.camera, Vec3(0, 0, -0.6f), kWidth, kHeight);
+  EXPECT_GT(brightness(normal, cube.x, cube.y), 100.0f);
+}
+
+TEST_F(WorldRender, BothPassesWithShadowFramebuffer) {
+  if (!glewIsSupported("GL_EXT_framebuffer_object")) GTEST_SKIP() << "no framebuffer objects";
+  renderBothPasses(true, false);
+}
+
+TEST_F(WorldRender, BothPassesWithShadowMapInBackBuffer) { renderBothPasses(false, false); }
+
+// The pool's framebuffer mode (the demo never asks for it): masks and light images go through the
+// slots' framebuffers instead of back-buffer copies.
+TEST_F(WorldRender, BothPassesThroughPoolFramebuffers) {
+  if (!glewIsSupported("GL_EXT_framebuffer_object")) GTEST_SKIP() << "no framebuffer objects";
+  renderBothPasses(true, true);
+}
+
+}  // namespace
