@@ -130,6 +130,9 @@ TEST(MusicStream, BadFilesFailCleanly) {
   for (unsigned char& byte : noise) byte = static_cast<unsigned char>(generator());
   const std::string text = "This is a text file, not an MP3 file.\n";
   auto cut = [&](size_t size) { return std::vector<unsigned char>(good.begin(), good.begin() + size); };
+  std::vector<unsigned char> holed = good;  // 2000 bytes of the middle overwritten: frames lost
+  std::copy(noise.begin(), noise.begin() + 2000,
+            holed.begin() + static_cast<std::ptrdiff_t>(good.size() / 3));
 
   struct BadFile {
     const char* name;
@@ -145,6 +148,7 @@ TEST(MusicStream, BadFilesFailCleanly) {
       {"first 300 bytes", cut(300), true, music::ErrFormat},        // not one whole frame
       {"cut in half", cut(good.size() / 2), true, music::ErrFormat},
       {"last frame cut", cut(good.size() - 100), true, music::ErrFormat},
+      {"noise in the middle", holed, true, music::ErrFormat},
   };
   ManualSystem music;
   for (const BadFile& file : files) {
