@@ -11,6 +11,7 @@
 #include "engine/texture_manager.h"
 #include "framework/demo_app.h"
 #include "support/gl_test_window.h"
+#include "working_folder.h"
 
 // Two Xlib calls (Xlib.h's macros clash with GoogleTest's names).
 extern "C" {
@@ -21,20 +22,6 @@ int XCloseDisplay(_XDisplay* display);
 
 namespace {
 
-// Runs a test from its own folder (the demo object reads "./images/fonge3bb.png").
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const std::string& name) : previous_(std::filesystem::current_path()) {
-    const std::string folder = testOutputDir() + "/default_font/" + name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder + "/images");
-    std::filesystem::current_path(folder);
-  }
-  ~WorkingFolder() { std::filesystem::current_path(previous_); }
-
- private:
-  std::filesystem::path previous_;
-};
 
 // Each demo object shuts SDL down when it is destroyed. A bare X server (Xvfb) resets when its last
 // client leaves, and a window opened during that reset fails; a connection held for the whole test
@@ -57,7 +44,7 @@ DemoApp* makeDemo() { return new DemoApp("font test", 64, 64, 64, 64, true, 32, 
 }  // namespace
 
 TEST(DefaultFont, LoadsTheFontImageWithMipmaps) {
-  WorkingFolder folder("present");
+  WorkingFolder folder("default_font/present");
   std::vector<uint8_t> texels(256 * 128 * 4, 255);
   ASSERT_EQ(writePngRgba("images/fonge3bb.png", 256, 128, texels.data()), 0);
 
@@ -93,7 +80,7 @@ TEST(DefaultFont, LoadsTheFontImageWithMipmaps) {
 }
 
 TEST(DefaultFont, MissingImageIsNamedAndDrawsNothing) {
-  WorkingFolder folder("missing");
+  WorkingFolder folder("default_font/missing");
   testing::internal::CaptureStdout();
   DemoApp* app = makeDemo();
   const std::string out = testing::internal::GetCapturedStdout();

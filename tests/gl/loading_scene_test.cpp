@@ -15,25 +15,12 @@
 
 #include "engine/png_file.h"
 #include "support/gl_test_window.h"
+#include "working_folder.h"
 
 namespace {
 
 constexpr int kImageSize = 1024;
 
-// Runs a test from its own folder (the scene reads "./images/font2.png").
-class WorkingFolder {
- public:
-  explicit WorkingFolder(const std::string& name) : previous_(std::filesystem::current_path()) {
-    const std::string folder = testOutputDir() + "/loading_scene/" + name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder + "/images");
-    std::filesystem::current_path(folder);
-  }
-  ~WorkingFolder() { std::filesystem::current_path(previous_); }
-
- private:
-  std::filesystem::path previous_;
-};
 
 // The loading font's layout in pixels: 16 cells a row from character 32, step 62.4 x 57, first
 // centre (43, 37), glyph box 38 x 55. `paint` draws one character into its box, given the box's
@@ -147,7 +134,7 @@ class LoadingSceneTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(LoadingSceneTest, FrameReadsLoadingLeftToRight) {
-  WorkingFolder folder("coded");
+  WorkingFolder folder("loading_scene/coded");
   writeLoadingFont(paintCodedBlock);
   LoadingScene scene(nullptr, "Loading");
   ASSERT_NE(scene.textures->find("basicOutputFont"), nullptr);
@@ -189,7 +176,7 @@ TEST_F(LoadingSceneTest, FrameReadsLoadingLeftToRight) {
 }
 
 TEST_F(LoadingSceneTest, FrameFromARenderedFont) {
-  WorkingFolder folder("dejavu");
+  WorkingFolder folder("loading_scene/dejavu");
   ASSERT_EQ(TTF_Init(), 0);
   TTF_Font* ttf = TTF_OpenFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 44);
   ASSERT_NE(ttf, nullptr);
@@ -252,7 +239,7 @@ TEST_F(LoadingSceneTest, FrameFromARenderedFont) {
 }
 
 TEST_F(LoadingSceneTest, MissingFontImageDrawsNothing) {
-  WorkingFolder folder("missing");
+  WorkingFolder folder("loading_scene/missing");
   testing::internal::CaptureStdout();
   LoadingScene scene(nullptr, "Loading");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
