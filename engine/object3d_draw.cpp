@@ -9,6 +9,7 @@
 #include "engine/capabilities.h"
 #include "engine/matrix.h"
 #include "engine/object3d.h"
+#include "engine/object3d_sampling.h"
 
 namespace {
 
@@ -50,11 +51,7 @@ void Object3D::enableCubeMapTexgen(unsigned int texture) {
   glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP_ARB);
   glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP_ARB);
   glTexGeni(GL_R, GL_TEXTURE_GEN_MODE, GL_REFLECTION_MAP_ARB);
-  glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_CUBE_MAP_ARB, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  setTextureSampling(GL_TEXTURE_CUBE_MAP_ARB, GL_CLAMP_TO_EDGE, GL_LINEAR, GL_LINEAR, true);
   glEnable(GL_TEXTURE_GEN_S);
   glEnable(GL_TEXTURE_GEN_T);
   glEnable(GL_TEXTURE_GEN_R);
@@ -137,11 +134,8 @@ void Object3D::setUpMaterial(int passType, bool altTextureUnits, int& passCount)
         case 4: glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_BLEND); break;
         default: break;
       }
-      const GLint wrap = i == 0 ? GL_REPEAT : GL_CLAMP;
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+      setTextureSampling(GL_TEXTURE_2D, i == 0 ? GL_REPEAT : GL_CLAMP, GL_LINEAR_MIPMAP_LINEAR,
+                         GL_LINEAR);
     }
     glEnable(GL_NORMALIZE);
   }

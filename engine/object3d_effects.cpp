@@ -5,6 +5,7 @@
 
 #include "engine/capabilities.h"
 #include "engine/object3d.h"
+#include "engine/object3d_sampling.h"
 #include "engine/render_target_pool.h"
 
 // Sends the arrays the refraction layer changes to this object's vertex buffers.
@@ -110,20 +111,13 @@ void Object3D::drawShells(int passType) {
     glEnable(GL_TEXTURE_2D);
     for (int j = 0; j < count; ++j) {
       glBindTexture(GL_TEXTURE_2D, m.shellTextures[j]);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      setTextureSampling(GL_TEXTURE_2D, GL_REPEAT, GL_LINEAR, GL_LINEAR);
     }
   } else {
     glDisable(GL_TEXTURE_2D);
     glEnable(GL_TEXTURE_3D);
     glBindTexture(GL_TEXTURE_3D, m.shellTextures[0]);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_WRAP_R, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_3D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    setTextureSampling(GL_TEXTURE_3D, GL_REPEAT, GL_LINEAR, GL_LINEAR, true);
   }
   glEnable(GL_ALPHA_TEST);
   glAlphaFunc(GL_GREATER, 0.0f);

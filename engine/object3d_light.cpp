@@ -9,6 +9,7 @@
 #include "engine/capabilities.h"
 #include "engine/matrix.h"
 #include "engine/object3d.h"
+#include "engine/object3d_sampling.h"
 #include "engine/render_target_pool.h"
 
 namespace {
@@ -65,10 +66,7 @@ void Object3D::createShadowMap() {
   glBindTexture(GL_TEXTURE_2D, l.depthTexture);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, l.shadowMapSize, l.shadowMapSize, 0,
                GL_DEPTH_COMPONENT, GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER_ARB);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER_ARB);
+  setTextureSampling(GL_TEXTURE_2D, GL_CLAMP_TO_BORDER_ARB, GL_NEAREST, GL_NEAREST);
 
   if (hasFramebufferObjects) {
     glGenFramebuffersEXT(1, &l.framebuffer);
@@ -177,10 +175,7 @@ static void disableProjectiveTexgen() {
 void Object3D::bindShadowMap() {
   const LightSettings& l = *lightSettings;
   setProjectiveTexgen(l.depthTexture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER_ARB);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER_ARB);
+  setTextureSampling(GL_TEXTURE_2D, GL_CLAMP_TO_BORDER_ARB, GL_LINEAR, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE_ARB, GL_COMPARE_R_TO_TEXTURE_ARB);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC_ARB, GL_LEQUAL);
   glTexParameteri(GL_TEXTURE_2D, GL_DEPTH_TEXTURE_MODE_ARB, GL_INTENSITY);
@@ -198,10 +193,7 @@ void Object3D::unbindShadowMap() {
 
 void Object3D::bindProjector() {
   setProjectiveTexgen(lightSettings->projectorTexture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER_ARB);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER_ARB);
+  setTextureSampling(GL_TEXTURE_2D, GL_CLAMP_TO_BORDER_ARB, GL_LINEAR, GL_LINEAR);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
 }
