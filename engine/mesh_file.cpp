@@ -1,9 +1,11 @@
-// Reading binary mesh files: the checked decoder and the file reader.
+// Reading binary mesh files: the checked decoder, the file reader and World::loadMesh.
 #include "engine/mesh_file.h"
 
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+
+#include "engine/world.h"
 
 namespace {
 
@@ -168,4 +170,15 @@ int readMeshFile(const std::string& path, MeshFileData& mesh) {
   int code = decodeMeshFile(bytes.data(), bytes.size(), mesh, problem);
   if (code != 0) std::cout << "ERROR: file " << path << " " << problem << "\n";
   return code;
+}
+
+int World::loadMesh(const std::string& path, const Material& material) {
+  MeshFileData mesh;
+  const int code = readMeshFile(path, mesh);
+  if (code != 0) return code;
+  // The decoder has checked every index against the vertex count and the count against 16 bits.
+  std::vector<int> triangles(mesh.indices.begin(), mesh.indices.end());
+  return addMeshArrays(reinterpret_cast<const float(*)[3]>(mesh.positions.data()),
+                       reinterpret_cast<const float(*)[2]>(mesh.texCoords.data()), int(mesh.vertexCount()),
+                       reinterpret_cast<const int(*)[3]>(triangles.data()), int(mesh.triangleCount()), material);
 }

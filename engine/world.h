@@ -95,7 +95,8 @@ class World {
   // framebuffer objects (the caller's record is changed too), and "final shadowmap size is N" is
   // printed; then the shadow map is created (needs a GL context). near and far are not used.
   int addLight(LightSettings& settings, float near, float far, int windowWidth, int windowHeight);
-  // Mesh from a binary ".a3d" file; -1 when it cannot be opened, -2 when empty (engine/mesh_file.cpp).
+  // Mesh from a binary ".a3d" file; -1 when it cannot be opened, -2 when empty, -3 when damaged or
+  // beyond 16-bit indices (engine/mesh_file.h, engine/mesh_file.cpp).
   int loadMesh(const std::string& path, const Material& material);
 
   // Shape adders (engine/world_shapes.cpp). Each returns the new object's index.
