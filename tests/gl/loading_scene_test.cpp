@@ -238,6 +238,23 @@ TEST_F(LoadingSceneTest, FrameFromARenderedFont) {
   EXPECT_GT(maxX - minX, image.width / 3);
 }
 
+// The same frame from the font image the data generator makes for the demo, when the build has made
+// it: it must read "Loading..." too (a picture to look at, and a check that the image fits the grid).
+TEST_F(LoadingSceneTest, FrameFromTheDemosFontImage) {
+  const std::string generated = std::string(VELMORA_RUN_DIR) + "/images/font2.png";
+  if (!std::filesystem::exists(generated)) GTEST_SKIP() << "no generated data at " << generated;
+  WorkingFolder folder("loading_scene/generated");
+  std::filesystem::copy_file(generated, "images/font2.png");
+  LoadingScene scene(nullptr, "Loading");
+  ASSERT_NE(scene.textures->find("basicOutputFont"), nullptr);
+  scene.render(0, 0);
+  const TestImage image = readWindow();
+  writeTestPicture("loading_frame_generated", opaque(image));
+  int lit = 0;
+  for (size_t i = 0; i < image.rgba.size(); i += 4) lit += image.rgba[i] > 64;
+  EXPECT_GT(lit, 200);
+}
+
 TEST_F(LoadingSceneTest, MissingFontImageDrawsNothing) {
   WorkingFolder folder("loading_scene/missing");
   testing::internal::CaptureStdout();
