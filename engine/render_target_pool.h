@@ -181,7 +181,9 @@ class RenderTargetPool {
   // All draw pixel quads and pop every matrix they push. Unless said they draw with texture
   // environment GL_ADD and colour (0,0,0,alpha) (a texel shows its own colour) and leave GL_ADD,
   // GL_TEXTURE_2D on, GL_BLEND on with the last blend function named. A slot outside 0..count-1
-  // makes the operation do nothing.
+  // makes the operation do nothing. Those that blend with (SRC_ALPHA, DST_ALPHA) weight the target by
+  // its own alpha: over a target of alpha 1 (cleared with alpha 1) their taps add up and their two
+  // images crossfade; over alpha 0 the later draws of a pile nearly vanish.
 
   // slotB's A with (SRC_COLOR, ONE_MINUS_SRC_COLOR), then the target multiplied by slotA's A
   // (ZERO, SRC_COLOR). Culling and depth test off.

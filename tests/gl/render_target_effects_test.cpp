@@ -1,0 +1,259 @@
+// The pool's further effects, drawn as pixel quads under an orthographic projection that maps the
+// full half-sizes onto the window. Each case checks a property the effect must have and writes its
+// picture.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/render_target_pool.h"
+#include "gl/render_target_test_helpers.h"
+
+using namespace rt_test;
+
+namespace {
+
+const int kSize = 256;
+
+GLint integerState(GLenum name) {
+  GLint value = 0;
+  glGetIntegerv(name, &value);
+  return value;
+}
+
+class EffectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(openTestWindow(kSize, kSize));
+    flags = std::make_unique<FlagScope>(false, true);
+    pool = std::make_unique<RenderTargetPool>(256, 256, 128, 128, 256, 256, 128, 128, 4);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-128, 128, -128, 128, 0.1, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    modelviewDepth = integerState(GL_MODELVIEW_STACK_DEPTH);
+    projectionDepth = integerState(GL_PROJECTION_STACK_DEPTH);
+  }
+  void TearDown() override {
+    if (pool) {
+      EXPECT_EQ(integerState(GL_MODELVIEW_STACK_DEPTH), modelviewDepth) << "a matrix left pushed";
+      EXPECT_EQ(integerState(GL_PROJECTION_STACK_DEPTH), projectionDepth) << "a matrix left pushed";
+    }
+    pool.reset();
+    flags.reset();
+  }
+  TestImage picture(const std::string& name) {
+    TestImage image = readWindow();
+    writeOpaquePicture("effects_" + name, image);
+    return image;
+  }
+  // A white vertical line, 8 texels wide, in the middle of black.
+  void fillLine(GLuint texture, int size) {
+    fillTexture(texture, size, size, [size](int x, int) {
+      return (x >= size / 2 - 4 && x < size / 2 + 4) ? Rgba{1, 1, 1, 1} : Rgba{0, 0, 0, 1};
+    });
+  }
+  static int litColumns(const TestImage& image, int row) {
+    int lit = 0;
+    for (int x = 0; x < image.width; ++x) lit += image.at(x, row)[0] > 20 ? 1 : 0;
+    return lit;
+  }
+
+  std::unique_ptr<FlagScope> flags;
+  std::unique_ptr<RenderTargetPool> pool;
+  GLint modelviewDepth = 0;
+  GLint projectionDepth = 0;
+};
+
+}  // namespace
+
+TEST_F(EffectsTest, ScreenMultiplyAndMultiply) {
+  fillFlat(pool->textureA[0], 256, 256, {0.5f, 1, 0.8f, 1});
+  fillFlat(pool->textureA[1], 256, 256, {0.4f, 0.2f, 0.6f, 1});
+  clearTo({0.2f, 0.4f, 0.6f, 1});
+  // B*B + D*(1 - B), then times A.
+  pool->blendScreenMultiply(0, 1);
+  EXPECT_TRUE(near(picture("screen_multiply").at(128, 128), byteOf(0.14f), byteOf(0.36f),
+                   byteOf(0.48f), -1, 3));
+  clearTo({0.2f, 0.4f, 0.6f, 1});
+  pool->multiplySlot(0);
+  EXPECT_TRUE(near(readWindow().at(5, 250), byteOf(0.1f), byteOf(0.4f), byteOf(0.48f), -1, 3));
+}
+
+TEST_F(EffectsTest, DrawSlotOverClearedAndFillColourFollowLowRes) {
+  fillFlat(pool->textureA[2], 256, 256, {0.8f, 0.6f, 0.4f, 1});
+  fillFlat(pool->textureC[2], 128, 128, {0.2f, 0.8f, 0.2f, 1});
+  glClearColor(0, 0, 0, 0);
+  pool->drawSlotOverCleared(2, 0.5f);
+  EXPECT_TRUE(near(readWindow().at(5, 5), byteOf(0.4f), byteOf(0.3f), byteOf(0.2f), -1, 3));
+  pool->lowRes = 1;  // texture C as the low pixel quad: the middle half only
+  pool->drawSlotOverCleared(2, 1.0f);
+  TestImage low = picture("over_cleared_low");
+  EXPECT_TRUE(near(low.at(128, 128), byteOf(0.2f), byteOf(0.8f), byteOf(0.2f), -1, 3));
+  EXPECT_TRUE(near(low.at(20, 20), 0, 0, 0, -1, 0));
+
+  clearTo({0, 0, 1, 1});
+  pool->fillColour(0.5f, 1, 0, 0);
+  TestImage fill = picture("fill_low");
+  EXPECT_TRUE(near(fill.at(128, 128), 128, 0, 128, -1, 2));
+  EXPECT_TRUE(near(fill.at(20, 20), 0, 0, 255, -1, 0));
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+  pool->lowRes = 0;
+}
+
+TEST_F(EffectsTest, TwoSlotsAddTheirGreyAndBlendOnDestinationAlphaOrColour) {
+  fillFlat(pool->textureA[0], 256, 256, {0.2f, 0.2f, 0.2f, 1});  // slotA
+  fillFlat(pool->textureA[1], 256, 256, {0.4f, 0, 0, 1});        // slotB
+  clearTo({0, 0, 0, 0});
+  // slotB + 0.2 at alpha 1 over nothing, then (slotA + 0.1) * 0.5 + destination * its alpha 1.
+  pool->drawTwoSlotsAlpha(0, 1, 0.5f, 1, 0.1f, 0.2f);
+  EXPECT_TRUE(near(picture("two_slots_alpha").at(128, 128), byteOf(0.75f), byteOf(0.35f),
+                   byteOf(0.35f), -1, 3));
+  clearTo({0, 0, 0, 0});
+  // The same, with the destination weighted by its own colour in the second draw.
+  pool->drawTwoSlotsColour(0, 1, 0.5f, 1, 0.1f, 0.2f);
+  EXPECT_TRUE(near(readWindow().at(128, 128), byteOf(0.51f), byteOf(0.19f), byteOf(0.19f), -1, 3));
+  // The second slot as a low-size quad: outside the middle only slotA shows.
+  clearTo({0, 0, 0, 0});
+  pool->secondLowResQuad = 1;
+  pool->drawTwoSlotsAlpha(0, 1, 1, 1, 0, 0);
+  TestImage mixed = readWindow();
+  EXPECT_TRUE(near(mixed.at(10, 10), byteOf(0.2f), byteOf(0.2f), byteOf(0.2f), -1, 3));
+  EXPECT_TRUE(near(mixed.at(128, 128), byteOf(0.6f), byteOf(0.2f), byteOf(0.2f), -1, 3));
+  pool->secondLowResQuad = 0;
+}
+
+TEST_F(EffectsTest, OffsetGhostIsHalfTransparentAndMoved) {
+  fillTexture(pool->textureA[3], 256, 256,
+              [](int x, int) { return x < 128 ? Rgba{1, 1, 1, 1} : Rgba{0, 0, 0, 1}; });
+  clearTo({0, 0, 0, 1});
+  pool->drawOffsetGhost(3);
+  TestImage image = picture("offset_ghost");
+  EXPECT_TRUE(near(image.at(60, 128), 128, 128, 128, -1, 2));
+  EXPECT_TRUE(near(image.at(126, 128), 128, 128, 128, -1, 2));
+  EXPECT_TRUE(near(image.at(127, 128), 0, 0, 0, -1, 2));  // the edge moved one pixel left
+}
+
+TEST_F(EffectsTest, BlurCrossfadeEndsOnTheSharpSecondSlot) {
+  fillFlat(pool->textureA[0], 256, 256, {0.5f, 0.2f, 0.1f, 1});
+  fillTexture(pool->textureA[1], 256, 256, [](int x, int y) {
+    return ((x / 16 + y / 16) % 2) ? Rgba{0.9f, 0.9f, 0.9f, 1} : Rgba{0, 0, 0.3f, 1};
+  });
+  // The passes weight the target by its own alpha: a target cleared to alpha 1 keeps every tap.
+  glClearColor(0, 0, 0, 1);
+  pool->blurCrossfade(1, 0, 1);
+  TestImage end = picture("blur_crossfade_1");
+  const std::vector<uint8_t> sharp = readTexture(pool->textureA[1], 256, 256);
+  for (auto [x, y] : {std::pair{8, 8}, std::pair{24, 8}, std::pair{100, 200}, std::pair{250, 3}}) {
+    const uint8_t* want = texel(sharp, 256, x, 255 - y);
+    EXPECT_TRUE(near(end.at(x, y), want[0], want[1], want[2], -1, 2)) << x << "," << y;
+  }
+  // At 0: slotA's blur (zero shift), its seven passes of four taps at 0.25390625 brightening it a
+  // little; nothing of slotB.
+  pool->blurCrossfade(0, 0, 1);
+  TestImage start = picture("blur_crossfade_0");
+  const uint8_t* centre = start.at(128, 128);
+  EXPECT_GE(centre[0], byteOf(0.5f));
+  EXPECT_LE(centre[0], byteOf(0.7f));
+  EXPECT_LE(centre[2], byteOf(0.2f));
+  // Half way: both blurred; the checker's contrast is gone.
+  pool->blurCrossfade(0.5f, 0, 1);
+  TestImage half = picture("blur_crossfade_half");
+  EXPECT_LT(std::abs(int(half.at(8, 8)[0]) - int(half.at(24, 8)[0])), 60);
+}
+
+TEST_F(EffectsTest, StripBlurDisplacesStripsByTheirWeights) {
+  fillLine(pool->textureA[2], 256);
+  const float flat[2] = {0, 0};
+  clearTo({0, 0, 0, 0});
+  // Fewer than two strips: nothing drawn (no division by zero).
+  clearTo({0.1f, 0.2f, 0.3f, 1});
+  pool->stripBlur(2, 1, 1, 1, 0, 1, 1, 1, 1, flat);
+  pool->stripBlur(2, 1, 1, 1, 0, 1, 1, 1, 0, flat);
+  EXPECT_TRUE(near(readWindow().at(128, 128), 26, 51, 77, -1, 1));
+
+  // Two strips, zero weights: a single undisplaced strip per tap.
+  glClearColor(0, 0, 0, 1);
+  pool->stripBlur(2, 1, 1, 1, 0, 1, 1, 1, 2, flat);
+  TestImage still = readWindow();
+  EXPECT_GE(still.at(128, 128)[0], 250);
+  EXPECT_EQ(litColumns(still, 128), 8);
+
+  // Five strips with the weight growing to the middle: the line spreads there, not at the ends.
+  const float bulge[5] = {0, 0.5f, 1, 0.5f, 0};
+  pool->stripBlur(2, 2, 4, 0, 0, 1, 1, 1, 5, bulge);
+  TestImage bent = picture("strip_blur");
+  EXPECT_GT(litColumns(bent, 128), 3 * litColumns(bent, 254));
+}
+
+TEST_F(EffectsTest, DirectionalSmearPilesStretchedPasses) {
+  fillLine(pool->textureA[1], 256);
+  clearTo({0, 0, 0, 1});
+  // One pass has no stretch: the image itself, black plus texture.
+  pool->directionalSmear(1, 1, 1, 0, 0, 0.3f, 1, 1);
+  TestImage single = readWindow();
+  EXPECT_EQ(litColumns(single, 128), 8);
+  clearTo({0, 0, 0, 1});
+  pool->directionalSmear(1, 5, 0.6f, 0, 0, 0.1f, 0.5f, 0);
+  TestImage smear = picture("directional_smear");
+  EXPECT_GT(litColumns(smear, 128), 16);
+}
+
+TEST_F(EffectsTest, SpinZoomTrailKeepsAMinimumAlpha) {
+  fillLine(pool->textureA[0], 256);
+  auto run = [&](float alpha) {
+    clearTo({0, 0, 0, 1});
+    pool->spinZoomTrail(0, 0.01f, 0, 1, 1, 20, 10, alpha);
+    return readWindow();
+  };
+  const TestImage floor = run(-5);  // pass alpha max(0.2, ...) = 0.2
+  writeOpaquePicture("effects_spin_zoom_trail_floor", floor);
+  EXPECT_EQ(floor.rgba, run(-1).rgba);
+  int lit = 0;
+  for (size_t i = 0; i < floor.rgba.size(); i += 4) lit += floor.rgba[i] > 10 ? 1 : 0;
+  EXPECT_GT(lit, 500);
+  const TestImage strong = picture("spin_zoom_trail");
+  EXPECT_NE(run(0.8f).rgba, floor.rgba);
+}
+
+TEST_F(EffectsTest, RippleTransitionRevealsTheSecondSlotInsideTheRadius) {
+  fillFlat(pool->textureA[0], 256, 256, {1, 0.5f, 0, 1});  // slotA orange
+  fillFlat(pool->textureA[1], 256, 256, {0, 0.4f, 1, 1});  // slotB blue
+  glDepthMask(GL_TRUE);
+  auto run = [&](float radius) {
+    clearTo({0, 0, 0, 1});  // over destination alpha 1 the two surfaces crossfade
+    pool->rippleTransition(0, 1, 0, 0, 1, 2, 0.3f, radius, 1);
+    return readWindow();
+  };
+  EXPECT_TRUE(near(run(0).at(128, 128), 255, 128, 0, -1, 3));
+  EXPECT_TRUE(near(run(2).at(128, 128), 0, 102, 255, -1, 3));
+  // Radius 0.6: the reveal is 1.1 * 0.6 = 0.66 in the middle and 0 from r = 0.6 outwards.
+  const TestImage middle = run(0.6f);
+  writeOpaquePicture("effects_ripple", middle);
+  EXPECT_TRUE(near(middle.at(128, 128), byteOf(0.34f), byteOf(0.17f + 0.264f), byteOf(0.66f), -1, 4));
+  EXPECT_TRUE(near(middle.at(12, 128), 255, 128, 0, -1, 3));
+  EXPECT_TRUE(near(middle.at(128, 5), 0, 0, 0, -1, 0));  // above the grid: nothing drawn
+  EXPECT_EQ(integerState(GL_DEPTH_FUNC), GL_LESS);
+  glDisable(GL_DEPTH_TEST);
+}
+
+TEST_F(EffectsTest, EffectsRefuseSlotsOutsideThePool) {
+  clearTo({0.2f, 0.4f, 0.6f, 1});
+  const float weights[3] = {0, 1, 0};
+  for (int bad : {4, -1, 1000}) {
+    pool->blendScreenMultiply(bad, 0);
+    pool->blendScreenMultiply(0, bad);
+    pool->multiplySlot(bad);
+    pool->drawSlotOverCleared(bad, 1);
+    pool->drawTwoSlotsAlpha(bad, 0, 1, 1, 0, 0);
+    pool->drawTwoSlotsColour(0, bad, 1, 1, 0, 0);
+    pool->drawOffsetGhost(bad);
+    pool->blurCrossfade(0.5f, bad, 0);
+    pool->stripBlur(bad, 2, 1, 1, 0, 1, 1, 1, 3, weights);
+    pool->directionalSmear(bad, 2, 1, 0, 0, 0.2f, 1, 1);
+    pool->spinZoomTrail(bad, 0, 0, 1, 1, 0, 0, 1);
+    pool->rippleTransition(0, bad, 0, 0, 1, 1, 0, 0.5f, 1);
+  }
+  EXPECT_TRUE(near(readWindow().at(128, 128), 51, 102, 153, 255, 1));
+}
