@@ -218,3 +218,40 @@ TEST_F(BitmapFontTest, MissingGlyphTextureDrawsNothing) {
   const TestImage image = readWindow();
   for (size_t i = 0; i < image.rgba.size(); i += 4) ASSERT_EQ(image.rgba[i], 0);
 }
+
+TEST_F(BitmapFontTest, BlendModesSetTheBlendFunction) {
+  struct Case {
+    bool separate;
+    int blendMode;
+    GLint src, dst, srcAlpha, dstAlpha;  // after drawing one glyph
+  };
+  const Case cases[] = {
+      {true, 0, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA},
+      {false, 0, GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA},  // alpha pass last
+      {true, 1, GL_SRC_COLOR, GL_DST_ALPHA, GL_SRC_COLOR, GL_DST_ALPHA},
+      {false, 1, GL_SRC_COLOR, GL_DST_ALPHA, GL_SRC_COLOR, GL_DST_ALPHA},
+      {true, 7, GL_ZERO, GL_SRC_COLOR, GL_ZERO, GL_SRC_COLOR},  // other modes keep the function
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.blendMode) + (c.separate ? " separate" : " two passes"));
+    hasBlendFuncSeparate = c.separate;
+    resetTestGlState();
+    glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+    BitmapFont font(&textures, gridDesc());
+    font.drawText("A", false, 0, 0, 1, 1, nullptr, 0, c.blendMode);
+    GLint src = 0, dst = 0, srcAlpha = 0, dstAlpha = 0, envMode = 0;
+    glGetIntegerv(GL_BLEND_SRC_RGB, &src);
+    glGetIntegerv(GL_BLEND_DST_RGB, &dst);
+    glGetIntegerv(GL_BLEND_SRC_ALPHA, &srcAlpha);
+    glGetIntegerv(GL_BLEND_DST_ALPHA, &dstAlpha);
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &envMode);
+    EXPECT_EQ(src, c.src);
+    EXPECT_EQ(dst, c.dst);
+    EXPECT_EQ(srcAlpha, c.srcAlpha);
+    EXPECT_EQ(dstAlpha, c.dstAlpha);
+    EXPECT_EQ(envMode, GL_MODULATE);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+  }
+}
