@@ -1,0 +1,369 @@
+// The run folder made by the build: every image, font, mesh and the music the program reads, with
+// the sizes, channels and properties their roles need.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <tuple>
+
+#include "engine/mesh_file.h"
+#include "engine/png_file.h"
+#include "platform/music_decoder.h"
+#include "support/gl_test_window.h"
+#include "support/run_program.h"
+
+namespace {
+
+const std::string kRun = VELMORA_RUN_DIR;
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Width, height and channel count from a PNG file's header (colour type 2 = RGB, 6 = RGBA).
+struct PngHeader {
+  int width = 0, height = 0, bitDepth = 0, channels = 0;
+};
+PngHeader pngHeader(const std::string& path) {
+  const std::string bytes = readFile(path);
+  PngHeader h;
+  if (bytes.size() < 33 || bytes.compare(12, 4, "IHDR") != 0) return h;
+  auto u32 = [&](size_t at) {
+    return int(uint8_t(bytes[at])) << 24 | int(uint8_t(bytes[at + 1])) << 16 | int(uint8_t(bytes[at + 2])) << 8 |
+           int(uint8_t(bytes[at + 3]));
+  };
+  h.width = u32(16);
+  h.height = u32(20);
+  h.bitDepth = uint8_t(bytes[24]);
+  h.channels = bytes[25] == 2 ? 3 : bytes[25] == 6 ? 4 : 0;
+  return h;
+}
+
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  const uint8_t* at(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+};
+Pixels load(const std::string& name) {
+  Pixels p;
+  EXPECT_EQ(readPng(kRun + "/images/" + name, p.rgba, p.width, p.height), 0) << name;
+  return p;
+}
+
+// Bounding box of the texels whose channel c exceeds a threshold: {x0, y0, x1, y1} (inclusive),
+// or x1 < x0 when there is none. Limited to a rectangle.
+struct Box {
+  int x0, y0, x1, y1;
+  bool empty() const { return x1 < x0; }
+};
+Box inkBox(const Pixels& p, int c, int threshold, int rx0, int ry0, int rx1, int ry1) {
+  Box b{rx1 + 1, ry1 + 1, rx0 - 1, ry0 - 1};
+  for (int y = std::max(0, ry0); y <= std::min(p.height - 1, ry1); ++y) {
+    for (int x = std::max(0, rx0); x <= std::min(p.width - 1, rx1); ++x) {
+      if (p.at(x, y)[c] <= threshold) continue;
+      b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+    }
+  }
+  return b;
+}
+Box inkBox(const Pixels& p, int c, int threshold) { return inkBox(p, c, threshold, 0, 0, p.width - 1, p.height - 1); }
+
+bool bordersAre(const Pixels& p, int c, int value) {
+  for (int i = 0; i < p.width; ++i) {
+    if (p.at(i, 0)[c] != value || p.at(i, p.height - 1)[c] != value) return false;
+  }
+  for (int i = 0; i < p.height; ++i) {
+    if (p.at(0, i)[c] != value || p.at(p.width - 1, i)[c] != value) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(GeneratedData, EveryImageHasItsSizeAndChannels) {
+  const std::tuple<const char*, int, int, int> images[] = {
+      {"tarvish.png", 256, 256, 3},        {"tarvishnoiseb.png", 256, 256, 3},
+      {"solidnoisebump.png", 256, 256, 3}, {"black.png", 128, 128, 3},
+      {"white.png", 16, 16, 3},            {"bill.png", 128, 128, 3},
+      {"billbig.png", 256, 256, 3},        {"bill_d2c_holes.png", 256, 256, 3},
+      {"corvane.png", 512, 256, 4},        {"ek.png", 512, 256, 4},
+      {"ZEPH512.png", 512, 512, 3},        {"ZEPH512b.png", 512, 512, 3},
+      {"noisis2.png", 64, 64, 4},          {"noisis5.png", 64, 64, 4},
+      {"oj.png", 512, 512, 4},             {"uz.png", 512, 512, 4},
+      {"fonge3bb.png", 2048, 1024, 4},     {"font2.png", 1024, 1024, 4}};
+  for (const auto& [name, width, height, channels] : images) {
+    PngHeader h = pngHeader(kRun + "/images/" + name);
+    EXPECT_EQ(h.width, width) << name;
+    EXPECT_EQ(h.height, height) << name;
+    EXPECT_EQ(h.channels, channels) << name;
+    EXPECT_EQ(h.bitDepth, 8) << name;
+  }
+  // The cube map's faces: black on five, bill on +Z, all square and of one size.
+  PngHeader black = pngHeader(kRun + "/images/black.png"), bill = pngHeader(kRun + "/images/bill.png");
+  EXPECT_EQ(black.width, black.height);
+  EXPECT_EQ(bill.width, black.width);
+  EXPECT_EQ(bill.height, black.height);
+}
+
+TEST(GeneratedData, SurfaceTexturesTileAndShowDetail) {
+  for (const char* name : {"tarvish.png", "tarvishnoiseb.png", "solidnoisebump.png"}) {
+    Pixels p = load(name);
+    ASSERT_EQ(p.width, 256);
+    // The step across the wrap (last column to first, last row to first) is no larger than the
+    // typical step between neighbours inside the image.
+    double inside = 0, wrapX = 0, wrapY = 0, sum = 0, sumSq = 0;
+    for (int i = 0; i < 256; ++i) {
+      inside += std::abs(p.at(100, i)[1] - p.at(101, i)[1]) + std::abs(p.at(i, 100)[1] - p.at(i, 101)[1]);
+      wrapX += std::abs(p.at(255, i)[1] - p.at(0, i)[1]);
+      wrapY += std::abs(p.at(i, 255)[1] - p.at(i, 0)[1]);
+    }
+    EXPECT_LT(wrapX, inside * 1.0) << name;
+    EXPECT_LT(wrapY, inside * 1.0) << name;
+    for (size_t i = 0; i < p.rgba.size(); i += 4) {
+      sum += p.rgba[i + 1];
+      sumSq += double(p.rgba[i + 1]) * p.rgba[i + 1];
+    }
+    const double n = 256.0 * 256.0, mean = sum / n, deviation = std::sqrt(sumSq / n - mean * mean);
+    EXPECT_GT(mean, 70) << name;
+    EXPECT_LT(mean, 180) << name;
+    EXPECT_GT(deviation, std::string(name) == "solidnoisebump.png" ? 45 : 15) << name;
+  }
+}
+
+TEST(GeneratedData, SpotsAndHalosFallOffToBlackBorders) {
+  Pixels black = load("black.png"), white = load("white.png");
+  EXPECT_TRUE(std::all_of(black.rgba.begin(), black.rgba.end(), [&, i = 0](uint8_t v) mutable {
+    return (i++ % 4 == 3) ? v == 255 : v == 0;
+  }));
+  EXPECT_TRUE(std::all_of(white.rgba.begin(), white.rgba.end(), [](uint8_t v) { return v == 255; }));
+  for (const char* name : {"bill.png", "billbig.png", "bill_d2c_holes.png"}) {
+    Pixels p = load(name);
+    const int c = p.width / 2;
+    for (int k = 0; k < 3; ++k) EXPECT_TRUE(bordersAre(p, k, 0)) << name;
+    EXPECT_GT(p.at(c, c)[0], 200) << name;
+    // Falls off: a quarter of the way out is darker than the centre and brighter than the rim.
+    EXPECT_LT(p.at(c + p.width / 8, c)[0], p.at(c, c)[0]) << name;
+  }
+  // The holed halo has dark holes inside its bright disc.
+  Pixels holes = load("bill_d2c_holes.png");
+  int dark = 0;
+  for (int y = 64; y < 192; ++y) {
+    for (int x = 64; x < 192; ++x) {
+      float r = std::hypot(x - 128.0f, y - 128.0f);
+      if (r < 64 && holes.at(x, y)[0] < 20) ++dark;
+    }
+  }
+  EXPECT_GT(dark, 200);
+}
+
+TEST(GeneratedData, CreditAndTitleImagesKeepTheirContentInPlace) {
+  // Light text on alpha 0 (credits) or on black (titles), inside the part the scenes show.
+  struct Case {
+    const char* name;
+    int channel;          // 3 alpha, 0 red
+    float u0, v0, u1, v1; // where the content must be
+  } cases[] = {{"corvane.png", 3, 0.05f, 0.1f, 0.95f, 0.9f}, {"ek.png", 3, 0.05f, 0.1f, 0.95f, 0.9f},
+               {"oj.png", 3, 0.31f, 0.39f, 0.69f, 0.61f},     {"uz.png", 3, 0.31f, 0.39f, 0.69f, 0.61f},
+               {"ZEPH512.png", 0, 0.3f, 0.4f, 0.7f, 0.6f},     {"ZEPH512b.png", 0, 0.3f, 0.4f, 0.7f, 0.6f}};
+  for (const Case& c : cases) {
+    Pixels p = load(c.name);
+    Box ink = inkBox(p, c.channel, c.name[0] == 'Z' ? 40 : 0);
+    ASSERT_FALSE(ink.empty()) << c.name;
+    EXPECT_GE(ink.x0, int(c.u0 * p.width)) << c.name;
+    EXPECT_LE(ink.x1, int(c.u1 * p.width)) << c.name;
+    EXPECT_GE(ink.y0, int(c.v0 * p.height)) << c.name;
+    EXPECT_LE(ink.y1, int(c.v1 * p.height)) << c.name;
+    // Wide enough to read: at least a third of the allowed width.
+    EXPECT_GT(ink.x1 - ink.x0, int((c.u1 - c.u0) * p.width / 3)) << c.name;
+    if (c.channel == 3) {
+      // Light content: every texel that shows at all is white.
+      for (size_t i = 0; i < p.rgba.size(); i += 4) {
+        if (p.rgba[i + 3] > 0) {
+          ASSERT_EQ(p.rgba[i] + p.rgba[i + 1] + p.rgba[i + 2], 3 * 255) << c.name;
+        }
+      }
+    }
+  }
+  // The b title glows: more lit texels than the sharp one.
+  auto lit = [](const Pixels& p) { return std::count_if(p.rgba.begin(), p.rgba.end(), [](uint8_t v) { return v > 20 && v < 255; }); };
+  EXPECT_GT(lit(load("ZEPH512b.png")), lit(load("ZEPH512.png")) * 2);
+}
+
+TEST(GeneratedData, ParticlesAreSoftWhiteBlobs) {
+  Pixels a = load("noisis2.png"), b = load("noisis5.png");
+  for (const Pixels* p : {&a, &b}) {
+    EXPECT_TRUE(bordersAre(*p, 3, 0));
+    EXPECT_GT(p->at(32, 32)[3], 100);
+    EXPECT_EQ(p->at(32, 32)[0], 255);
+    // Soft: many partly transparent texels.
+    int partial = 0;
+    for (size_t i = 3; i < p->rgba.size(); i += 4) partial += p->rgba[i] > 0 && p->rgba[i] < 200;
+    EXPECT_GT(partial, 100);
+  }
+  EXPECT_NE(a.rgba, b.rgba);
+}
+
+TEST(GeneratedData, FontGlyphsSitInsideTheirGridBoxes) {
+  struct Grid {
+    const char* name;
+    float offsetX, offsetY, stepX, stepY, boxW, boxH;
+  } grids[] = {{"fonge3bb.png", 39, 30, 80, 58.5f, 58, 54}, {"font2.png", 43, 37, 62.4f, 57, 38, 55}};
+  for (const Grid& g : grids) {
+    Pixels p = load(g.name);
+    size_t inkInside = 0;
+    for (int c = 33; c < 127; ++c) {
+      const int index = c - 32;
+      const float cx = g.offsetX + (index % 16) * g.stepX, cy = g.offsetY + (index / 16) * g.stepY;
+      // Search a region larger than the box; all ink must lie inside the box.
+      Box ink = inkBox(p, 3, 0, int(cx - g.stepX / 2), int(cy - g.stepY / 2), int(cx + g.stepX / 2),
+                       int(cy + g.stepY / 2));
+      ASSERT_FALSE(ink.empty()) << g.name << " " << char(c);
+      EXPECT_GE(ink.x0, cx - g.boxW / 2) << g.name << " " << char(c);
+      EXPECT_LE(ink.x1 + 1, cx + g.boxW / 2) << g.name << " " << char(c);
+      EXPECT_GE(ink.y0, cy - g.boxH / 2) << g.name << " " << char(c);
+      EXPECT_LE(ink.y1 + 1, cy + g.boxH / 2) << g.name << " " << char(c);
+      // Capitals and digits are centred on the cell centre.
+      if ((c >= 'A' && c <= 'Z' && c != 'Q' && c != 'J') || (c >= '0' && c <= '9')) {
+        EXPECT_NEAR((ink.x0 + ink.x1 + 1) / 2.0f, cx, 1.5f) << g.name << " " << char(c);
+        EXPECT_NEAR((ink.y0 + ink.y1 + 1) / 2.0f, cy, 1.5f) << g.name << " " << char(c);
+      }
+      inkInside += size_t((ink.x1 - ink.x0 + 1) * (ink.y1 - ink.y0 + 1));
+    }
+    // The space cell and every texel outside the glyph rows are fully transparent, and colour is white.
+    EXPECT_TRUE(inkBox(p, 3, 0, 0, 0, int(g.offsetX + g.stepX / 2) - 1, int(g.offsetY + g.stepY / 2) - 1).empty());
+    EXPECT_TRUE(inkBox(p, 3, 0, 0, int(g.offsetY + 6.5f * g.stepY), p.width - 1, p.height - 1).empty());
+    EXPECT_TRUE(std::all_of(p.rgba.begin(), p.rgba.end(), [i = 0](uint8_t v) mutable { return i++ % 4 == 3 || v == 255; }));
+    EXPECT_GT(inkInside, 0u);
+  }
+}
+
+namespace {
+
+// Edges of the mesh with vertices welded by position: each directed edge of a closed, consistently
+// wound mesh appears exactly once, and its reverse exactly once.
+bool closedAndConsistent(const MeshFileData& mesh) {
+  auto key = [&](uint32_t v) {
+    const float* p = &mesh.positions[size_t(v) * 3];
+    return std::make_tuple(std::lround(p[0] * 1e4), std::lround(p[1] * 1e4), std::lround(p[2] * 1e4));
+  };
+  std::map<std::pair<decltype(key(0)), decltype(key(0))>, int> edges;
+  for (size_t t = 0; t < mesh.triangleCount(); ++t) {
+    for (int k = 0; k < 3; ++k) ++edges[{key(mesh.indices[t * 3 + k]), key(mesh.indices[t * 3 + (k + 1) % 3])}];
+  }
+  for (const auto& [edge, count] : edges) {
+    if (count != 1) return false;
+    auto reverse = edges.find({edge.second, edge.first});
+    if (reverse == edges.end() || reverse->second != 1) return false;
+  }
+  return !edges.empty();
+}
+
+// Signed volume: positive when the triangles are counter-clockwise seen from outside.
+double signedVolume(const MeshFileData& mesh) {
+  double volume = 0;
+  for (size_t t = 0; t < mesh.triangleCount(); ++t) {
+    const float* a = &mesh.positions[size_t(mesh.indices[t * 3]) * 3];
+    const float* b = &mesh.positions[size_t(mesh.indices[t * 3 + 1]) * 3];
+    const float* c = &mesh.positions[size_t(mesh.indices[t * 3 + 2]) * 3];
+    volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+               a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0;
+  }
+  return volume;
+}
+
+}  // namespace
+
+TEST(GeneratedData, MeshesLoadClosedAndFacingOutward) {
+  for (const char* name : {"cube", "cubec"}) {
+    MeshFileData cube;
+    ASSERT_EQ(readMeshFile(kRun + "/models/" + name + ".a3d", cube), 0) << name;
+    EXPECT_EQ(cube.vertexCount(), 24u);
+    EXPECT_EQ(cube.triangleCount(), 12u);
+    EXPECT_TRUE(closedAndConsistent(cube)) << name;
+    EXPECT_NEAR(signedVolume(cube), 8.0, 1e-5) << name;
+    for (float v : cube.positions) EXPECT_EQ(std::fabs(v), 1.0f);
+    // Flat faces: every triangle's normal is an axis pointing away from the centre.
+    for (size_t t = 0; t < 12; ++t) {
+      const float* a = &cube.positions[size_t(cube.indices[t * 3]) * 3];
+      const float* b = &cube.positions[size_t(cube.indices[t * 3 + 1]) * 3];
+      const float* c = &cube.positions[size_t(cube.indices[t * 3 + 2]) * 3];
+      float n[3] = {(b[1] - a[1]) * (c[2] - a[2]) - (b[2] - a[2]) * (c[1] - a[1]),
+                    (b[2] - a[2]) * (c[0] - a[0]) - (b[0] - a[0]) * (c[2] - a[2]),
+                    (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0])};
+      float centroid[3] = {a[0] + b[0] + c[0], a[1] + b[1] + c[1], a[2] + b[2] + c[2]};
+      EXPECT_GT(n[0] * centroid[0] + n[1] * centroid[1] + n[2] * centroid[2], 0) << name << " " << t;
+    }
+    // Each face maps the whole texture once.
+    std::multiset<std::pair<float, float>> corners;
+    for (size_t v = 0; v < 24; ++v) corners.insert({cube.texCoords[v * 2], cube.texCoords[v * 2 + 1]});
+    for (auto corner : {std::make_pair(0.0f, 0.0f), {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}}) {
+      EXPECT_EQ(corners.count(corner), 6u);
+    }
+  }
+  MeshFileData bone;
+  ASSERT_EQ(readMeshFile(kRun + "/models/boney.a3d", bone), 0);
+  EXPECT_LE(bone.triangleCount(), 500u);
+  EXPECT_GT(bone.triangleCount(), 100u);
+  EXPECT_TRUE(closedAndConsistent(bone));
+  EXPECT_GT(signedVolume(bone), 0.005);
+  float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+  for (size_t i = 0; i < bone.positions.size(); ++i) {
+    lo[i % 3] = std::min(lo[i % 3], bone.positions[i]);
+    hi[i % 3] = std::max(hi[i % 3], bone.positions[i]);
+  }
+  EXPECT_NEAR(hi[1] - lo[1], 1.0f, 0.1f);  // about one unit long along y
+  EXPECT_LT(hi[0] - lo[0], 0.6f);
+  EXPECT_LT(hi[2] - lo[2], 0.6f);
+  // Knobbly ends: the widest point near an end is well wider than the middle of the shaft.
+  float middle = 0, end = 0;
+  for (size_t v = 0; v < bone.vertexCount(); ++v) {
+    const float* p = &bone.positions[v * 3];
+    float r = std::hypot(p[0], p[2]);
+    if (std::fabs(p[1]) < 0.05f) middle = std::max(middle, r);
+    if (std::fabs(p[1]) > 0.3f) end = std::max(end, r);
+  }
+  EXPECT_GT(end, middle * 2);
+}
+
+TEST(GeneratedData, TheCommandLineConverterWritesTheSameMeshes) {
+  const std::string out = testOutputDir() + "/generated_data_cube.a3d";
+  ProgramResult result = runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_convert",
+                                     {std::string(VELMORA_SOURCE_DIR) + "/data/cube.ac", out}, "", {}},
+                                    20000);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(readFile(out), readFile(kRun + "/models/cube.a3d"));
+  result = runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_convert", {"-positions", "7", "a", "b"}, "", {}}, 20000);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("usage"), std::string::npos);
+}
+
+TEST(GeneratedData, TheMusicDecodesToTheWholeDemo) {
+  std::unique_ptr<music::StreamDecoder> decoder;
+  ASSERT_EQ(music::StreamDecoder::open((kRun + "/music/velmora.mp3").c_str(), &decoder), music::Ok);
+  EXPECT_EQ(decoder->sampleRate(), 44100);
+  EXPECT_EQ(decoder->channels(), 2);
+  EXPECT_GE(decoder->lengthMs(), 263500u);
+  EXPECT_LT(decoder->lengthMs(), 270000u);
+  // Sound (not silence) at the start of the beat section and near the end of the demo, and a
+  // difference between the two channels (stereo pads).
+  for (double seconds : {20.0, 150.0, 262.0}) {
+    std::vector<int16_t> pcm(44100 * 2);
+    decoder->render(uint64_t(seconds * 44100), pcm.data(), 44100);
+    double energy = 0, sideEnergy = 0;
+    for (size_t i = 0; i < pcm.size(); i += 2) {
+      energy += double(pcm[i]) * pcm[i];
+      sideEnergy += double(pcm[i] - pcm[i + 1]) * (pcm[i] - pcm[i + 1]);
+    }
+    EXPECT_GT(std::sqrt(energy / 44100), 500) << seconds;
+    EXPECT_GT(sideEnergy, 0) << seconds;
+  }
+}
