@@ -66,6 +66,8 @@ Point projectPoint(const Camera& camera, const Vec3& p, int width, int height) {
   return {static_cast<int>(x), height - 1 - static_cast<int>(y)};
 }
 
+Vec3 onBackdropCentre() { return onBackdrop(Vec3(0, 0, 0)); }
+
 // A lit, batched scene like the demo's: backdrop, 3 x 3 grid of cubes, one spot light.
 struct Rig {
   World world;
@@ -73,6 +75,7 @@ struct Rig {
                 kWidth / 2, kHeight / 2};
   std::unique_ptr<RenderTargetPool> pool;
   int lightIndex = -1;
+  int plainLightIndex = -1;
 
   Rig() {
     camera.position = Vec3(0, 0, -10);
@@ -105,26 +108,8 @@ struct Rig {
     return index;
   }
 
-  void build() {
-    const int backdrop = addMesh(1.0f);
-    world.objects[backdrop]->scale = Vec3(14, 12, 1);
-    world.objects[backdrop]->position = Vec3(0, 0, kBackdropZ + 1);
-    // The grid: nine cubes drawn as one batch run, each with a stored model matrix.
-    const int first = backdrop + 1;
-    for (int j = -1; j <= 1; ++j) {
-      for (int i = -1; i <= 1; ++i) {
-        Object3D* cube = world.objects[addMesh(0.6f)];
-        cube->position = Vec3(2.5f * i, 2.5f * j, 0);
-        cube->rotation = Vec3(0, 0, 0);
-        cube->useStoredMatrix = 1;
-      }
-    }
-    const int last = first + 8;
-    for (int k = first; k <= last; ++k) {
-      Object3D* cube = world.objects[k];
-      if (k == first) cube->firstInBatch = 1; else cube->setupState = 0;
-      if (k == last) cube->lastInBatch = 1; else cube->resetState = 0;
-    }
+  // A spot light at `position` aimed at `target`, with the scenes' values.
+  int addSpotLight(const Vec3& position, const Vec3& target, bool castsShadow) {
     LightSettings settings;
     settings.isLight = 1;
     const float ambient[4] = {0.5f, 0.5f, 0.5f, 1};
@@ -136,12 +121,40 @@ struct Rig {
     settings.spotExponent = 20;
     settings.constantAttenuation = 0;
     settings.linearAttenuation = 0.01f;
-    settings.castsShadow = 1;
+    settings.castsShadow = castsShadow;
     settings.shadowMapSize = 1024;
-    lightIndex = world.addLight(settings, 0.1f, 100.0f, kWidth, kHeight);
-    Object3D* light = world.objects[lightIndex];
-    light->position = kLightPosition;
-    light->lightSettings->spotDirection = (Vec3() - kLightPosition).normalized();
+    const int index = world.addLight(settings, 0.1f, 100.0f, kWidth, kHeight);
+    Object3D* light = world.objects[index];
+    light->position = position;
+    light->lightSettings->spotDirection = (target - position).normalized();
+    return index;
+  }
+
+  // Backdrop, grid and the shadow-casting light (with plainLightFirst a light without shadow
+  // comes before it).
+  void build(bool plainLightFirst = false) {
+    const int backdrop = addMesh(1.0f);
+    world.objects[backdrop]->scale = Vec3(14, 12, 1);
+    world.objects[backdrop]->position = Vec3(0, 0, kBackdropZ + 1);
+    // The grid: nine cubes drawn as one batch run, each with a stored model matrix.
+    const int first = backdrop + 1;
+    for (int j = -1; j <= 1; ++j) {
+      for (int i = -1; i <= 1; ++i) {
+        Object3D* cube = world.objects[addMesh(0.6f)];
+        cube->position = Vec3(2.5f * i, 2.5f * j, 0);
+        cube->useStoredMatrix = 1;
+      }
+    }
+    const int last = first + 8;
+    for (int k = first; k <= last; ++k) {
+      Object3D* cube = world.objects[k];
+      if (k == first) cube->firstInBatch = 1; else cube->setupState = 0;
+      if (k == last) cube->lastInBatch = 1; else cube->resetState = 0;
+    }
+    if (plainLightFirst) {
+      plainLightIndex = addSpotLight(Vec3(-4, -3, -9), onBackdropCentre(), false);
+    }
+    lightIndex = addSpotLight(kLightPosition, Vec3(), true);
     world.ambientLightAttenuation = 6.0f;
   }
 
@@ -270,6 +283,64 @@ TEST_F(WorldRender, BothPassesWithShadowMapInBackBuffer) { renderBothPasses(fals
 TEST_F(WorldRender, BothPassesThroughPoolFramebuffers) {
   if (!glewIsSupported("GL_EXT_framebuffer_object")) GTEST_SKIP() << "no framebuffer objects";
   renderBothPasses(true, true);
+}
+
+// A light without a shadow map before one with it: each light keeps its own mask, so the plain
+// light still reaches the other light's shadow.
+TEST_F(WorldRender, LightWithoutShadowIsAddedWithoutMask) {
+  hasFramebufferObjects = false;
+  Rig rig;
+  testing::internal::CaptureStdout();
+  rig.build(true);
+  testing::internal::GetCapturedStdout();
+  LightSettings& plain = *rig.world.objects[rig.plainLightIndex]->lightSettings;
+  LightSettings& shadowed = *rig.world.objects[rig.lightIndex]->lightSettings;
+  const Point spot = probe(rig.camera, kWidth, kHeight).shadow;
+
+  auto frame = [&](const char* name) {
+    rig.glowPass();
+    const TestImage image = rig.normalPass();
+    writeTestPicture(name, image);
+    return brightness(image, spot.x, spot.y);
+  };
+  const float both = frame("world_two_lights");
+  plain.isLight = 0;
+  const float shadowedOnly = frame("world_two_lights_shadowed_only");
+  plain.isLight = 1;
+  shadowed.isLight = 0;
+  const float plainOnly = frame("world_two_lights_plain_only");
+  EXPECT_GT(plainOnly, shadowedOnly + 60);
+  EXPECT_GT(both, shadowedOnly + 60) << "the plain light must not take the other light's mask";
+  EXPECT_NEAR(both, plainOnly, 25);
+}
+
+// A child's stored matrix is its parent's times its own, whatever the order of their indices.
+TEST_F(WorldRender, HierarchyStoresChildMatricesUnderTheParent) {
+  Rig rig;
+  const int parent = rig.world.newObject();
+  const int child = rig.world.newObject();
+  Object3D* p = rig.world.objects[parent];
+  Object3D* c = rig.world.objects[child];
+  p->position = Vec3(1, 0, 0);
+  p->rotation = Vec3(0, 90, 0);
+  c->position = Vec3(0, 0, 2);
+  p->useStoredMatrix = 1;
+  c->useStoredMatrix = 1;
+  ASSERT_TRUE(rig.world.attachChild(parent, child));
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  ASSERT_TRUE(rig.world.render(&rig.camera, false, true, 0, false, rig.pool.get(), true, true,
+                               true, true));
+  EXPECT_FALSE(rig.world.rootFlags[child]);
+  // Turning (0, 0, 2) a quarter about y gives (2, 0, 0); then the parent's translation.
+  EXPECT_NEAR(c->storedModelMatrix[12], 3.0f, 1e-5f);
+  EXPECT_NEAR(c->storedModelMatrix[13], 0.0f, 1e-5f);
+  EXPECT_NEAR(c->storedModelMatrix[14], 0.0f, 1e-5f);
+  EXPECT_NEAR(p->storedModelMatrix[12], 1.0f, 1e-5f);
+  // The modelview stack is back where it was.
+  GLint depth = 0;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  EXPECT_EQ(depth, 1);
 }
 
 }  // namespace
