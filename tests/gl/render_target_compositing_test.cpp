@@ -37,12 +37,6 @@ class CompositingTest : public ::testing::Test {
   std::unique_ptr<RenderTargetPool> pool;
 };
 
-GLint integerState(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
-
 }  // namespace
 
 TEST_F(CompositingTest, DrawSlotShowsOnlyThePictureArea) {

@@ -15,12 +15,6 @@ namespace {
 
 const int kSize = 256;
 
-GLint integerState(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
-
 class EffectsTest : public ::testing::Test {
  protected:
   void SetUp() override {

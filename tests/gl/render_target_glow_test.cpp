@@ -46,12 +46,6 @@ class GlowTest : public ::testing::TestWithParam<std::tuple<bool, bool>> {
   std::unique_ptr<RenderTargetPool> pool;
 };
 
-GLint integerState(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
-
 float rounded(float v) { return std::round(std::min(1.0f, std::max(0.0f, v)) * 255) / 255; }
 
 // What four taps of an 8-bit input add: each tap, (input + colour) times the tap's colour alpha, is

@@ -19,12 +19,6 @@ class RenderTargetPoolTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(openTestWindow(kSize, kSize)); }
 };
 
-GLint integerState(GLenum name) {
-  GLint value = 0;
-  glGetIntegerv(name, &value);
-  return value;
-}
-
 struct BoundTargets {
   GLint framebuffer;
   GLint renderbuffer;

@@ -88,6 +88,12 @@ inline ::testing::AssertionResult near(const uint8_t* got, int r, int g, int b, 
 
 inline int byteOf(float v) { return toByte(v); }
 
+inline GLint integerState(GLenum name) {
+  GLint value = 0;
+  glGetIntegerv(name, &value);
+  return value;
+}
+
 // Sets the capability flags the pool reads and restores them when the scope ends.
 struct FlagScope {
   bool savedFbo = useFramebufferObjects;
