@@ -228,6 +228,10 @@ TEST_F(EffectsTest, RippleTransitionRevealsTheSecondSlotInsideTheRadius) {
   EXPECT_TRUE(near(middle.at(128, 128), byteOf(0.34f), byteOf(0.17f + 0.264f), byteOf(0.66f), -1, 4));
   EXPECT_TRUE(near(middle.at(12, 128), 255, 128, 0, -1, 3));
   EXPECT_TRUE(near(middle.at(128, 5), 0, 0, 0, -1, 0));  // above the grid: nothing drawn
+  // The projection's aspect is 4/3: the grid's right end (x = 0.48) stops short of the window's
+  // edge (x = 0.5 at z = -1), where an aspect of 1 would stretch it beyond.
+  EXPECT_TRUE(near(middle.at(254, 128), 0, 0, 0, -1, 0));
+  EXPECT_TRUE(near(middle.at(245, 128), 255, 128, 0, -1, 3));
   EXPECT_EQ(integerState(GL_DEPTH_FUNC), GL_LESS);
   glDisable(GL_DEPTH_TEST);
 }

@@ -59,6 +59,8 @@ float fourTaps(float input, float colour, float tapColourAlpha) {
 
 TEST_P(GlowTest, GainOfOnePassOnAFlatImage) {
   fillFlat(pool->textureA[1], 256, 256, {0.2f, 0.2f, 0.2f, 1});
+  const Rgba marker{0, 1, 0, 1};
+  for (int slot : {1, 2}) fillFlat(pool->textureB[slot], 256, 256, marker);
   struct Case {
     float amount, alphaScale, fadeOut, red;
   };
@@ -78,6 +80,10 @@ TEST_P(GlowTest, GainOfOnePassOnAFlatImage) {
     EXPECT_TRUE(near(image.at(128, 128), byteOf(red), byteOf(green), byteOf(green),
                      byteOf((framebuffers ? 1.0f : 0.0f) + tapSum), 3))
         << "amount " << c.amount;
+  }
+  // A single pass writes no intermediate texture.
+  for (int slot : {1, 2}) {
+    EXPECT_TRUE(near(textureTexel(pool->textureB[slot], 256, 256, 7, 7).data(), 0, 255, 0, 255, 0));
   }
   // The state it leaves.
   EXPECT_EQ(integerState(GL_BLEND_SRC), GL_SRC_ALPHA);
