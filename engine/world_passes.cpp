@@ -240,6 +240,9 @@ int World::shadowMaskPass(bool skipObjects, RenderTargetPool* pool, bool update)
     glDepthFunc(GL_LESS);
     glEnable(GL_DEPTH_TEST);
     light->bindShadowMap();
+    // The mask is the objects' white times the comparison: modulate, whatever environment the
+    // billboards or other passes left on unit 0.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     if (!skipObjects) {
       for (Object3D* object : objects) {
         aimAtLight(object, light);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/billboard.h"
 #include "engine/camera.h"
 #include "engine/capabilities.h"
 #include "engine/object3d.h"
@@ -312,6 +313,57 @@ TEST_F(WorldRender, LightWithoutShadowIsAddedWithoutMask) {
   EXPECT_GT(plainOnly, shadowedOnly + 60);
   EXPECT_GT(both, shadowedOnly + 60) << "the plain light must not take the other light's mask";
   EXPECT_NEAR(both, plainOnly, 25);
+}
+
+// Billboards with depthWrite (the particles) are drawn into the shadow map and cast shadows; the
+// others (the halos) are not.
+TEST_F(WorldRender, OnlyDepthWritingBillboardsCastShadows) {
+  hasFramebufferObjects = true;
+  if (!glewIsSupported("GL_EXT_framebuffer_object")) hasFramebufferObjects = false;
+  Rig rig;
+  testing::internal::CaptureStdout();
+  rig.build();
+  testing::internal::GetCapturedStdout();
+  const Probe p = probe(rig.camera, kWidth, kHeight);
+  rig.glowPass();
+  const TestImage before = rig.normalPass();
+
+  const uint8_t white[4] = {255, 255, 255, 255};
+  const GLuint texture = meshtest::makeTexture(white, white, 8);
+  // Each on the light's ray towards a lit place between the cubes' shadows.
+  auto onRay = [](const Vec3& through, float z) {
+    const Vec3 d = through - kLightPosition;
+    return kLightPosition + d * ((z - kLightPosition.z) / d.z);
+  };
+  Billboard particle(&rig.camera, true);
+  Billboard halo(&rig.camera, true);
+  for (Billboard* b : {&particle, &halo}) {
+    b->texture = texture;
+    b->size = Vec3(0.4f, 0.4f, 0);
+    b->colour = Vec3(1.0f, 0.1f, 0.1f);
+    b->blendMode = 1;
+    rig.world.billboards.push_back(b);
+  }
+  particle.position = onRay(Vec3(1.25f, 0, 0), -2);
+  particle.depthWrite = true;
+  halo.position = onRay(Vec3(-1.25f, 0, 0), -2);
+  rig.glowPass();
+  const TestImage glow = readBackBuffer(0, 0, kWidth / 2, kHeight / 2);
+  writeTestPicture("world_billboard_glow_pass", glow);
+  const TestImage after = rig.normalPass();
+  writeTestPicture("world_billboard_shadows", after);
+  EXPECT_LT(brightness(after, p.lit[0].x, p.lit[0].y),
+            brightness(before, p.lit[0].x, p.lit[0].y) - 60);
+  EXPECT_NEAR(brightness(after, p.lit[1].x, p.lit[1].y),
+              brightness(before, p.lit[1].x, p.lit[1].y), 20);
+  // Both billboards are drawn (red, over the green glow material) where the camera's view puts them.
+  for (const Billboard* b : {&particle, &halo}) {
+    const Point at = projectPoint(rig.camera, b->position, kWidth / 2, kHeight / 2);
+    const meshtest::Rgb colour = meshtest::pixel(glow, at.x, at.y);
+    EXPECT_GT(colour.r, colour.g + 100);
+  }
+  rig.world.billboards.clear();
+  glDeleteTextures(1, &texture);
 }
 
 // A child's stored matrix is its parent's times its own, whatever the order of their indices.
