@@ -207,8 +207,9 @@ TEST_F(EffectsTest, SpinZoomTrailKeepsAMinimumAlpha) {
   int lit = 0;
   for (size_t i = 0; i < floor.rgba.size(); i += 4) lit += floor.rgba[i] > 10 ? 1 : 0;
   EXPECT_GT(lit, 500);
-  const TestImage strong = picture("spin_zoom_trail");
-  EXPECT_NE(run(0.8f).rgba, floor.rgba);
+  const TestImage strong = run(0.3f);
+  writeOpaquePicture("effects_spin_zoom_trail", strong);
+  EXPECT_NE(strong.rgba, floor.rgba);
 }
 
 TEST_F(EffectsTest, RippleTransitionRevealsTheSecondSlotInsideTheRadius) {
