@@ -367,3 +367,30 @@ TEST(GeneratedData, TheMusicDecodesToTheWholeDemo) {
     EXPECT_GT(sideEnergy, 0) << seconds;
   }
 }
+
+TEST(GeneratedData, TheMusicBeatsAt128BeatsPerMinuteFromTimeZero) {
+  std::unique_ptr<music::StreamDecoder> decoder;
+  ASSERT_EQ(music::StreamDecoder::open((kRun + "/music/velmora.mp3").c_str(), &decoder), music::Ok);
+  // Beats every 60/128 s from 0; the kick plays on every beat from 15 s on. Sound energy right after
+  // each beat of 30 .. 60 s is far above the energy just before it; on a grid shifted by a quarter
+  // beat it is not.
+  const double beat = 60.0 / 128.0;
+  auto energy = [&](double from, double seconds) {
+    std::vector<int16_t> pcm(size_t(seconds * 44100) * 2);
+    decoder->render(uint64_t(from * 44100), pcm.data(), pcm.size() / 2);
+    double sum = 0;
+    for (int16_t v : pcm) sum += double(v) * v;
+    return sum;
+  };
+  auto ratio = [&](double shift) {
+    double after = 0, before = 0;
+    for (int k = 64; k < 128; ++k) {
+      const double t = k * beat + shift;
+      after += energy(t, 0.05);
+      before += energy(t - 0.1, 0.05);
+    }
+    return after / before;
+  };
+  EXPECT_GT(ratio(0), 3.0);
+  EXPECT_LT(ratio(beat / 4), 1.5);
+}
