@@ -366,6 +366,40 @@ TEST_F(WorldRender, OnlyDepthWritingBillboardsCastShadows) {
   glDeleteTextures(1, &texture);
 }
 
+// Without update the lights and shadow maps stay as they were; skipObjects leaves the objects'
+// material slots alone; a world without lights still shows its ambient pass in both paths.
+TEST_F(WorldRender, UpdateSkipAndNoLights) {
+  hasFramebufferObjects = false;
+  Rig rig;
+  testing::internal::CaptureStdout();
+  rig.build();
+  testing::internal::GetCapturedStdout();
+  rig.glowPass();
+  ASSERT_EQ(rig.world.lights.size(), 1u);
+  rig.world.objects[rig.lightIndex]->lightSettings->isLight = 0;
+  rig.normalPass();  // update clear: the list keeps the light
+  EXPECT_EQ(rig.world.lights.size(), 1u);
+  for (Object3D* o : rig.world.objects) EXPECT_EQ(o->materialSlot, 0);
+  EXPECT_TRUE(rig.world.render(&rig.camera, true, false, 1, true, rig.pool.get(), true, false,
+                               false, true));
+  for (Object3D* o : rig.world.objects) EXPECT_EQ(o->materialSlot, 0);
+
+  // The next update drops the light: no light image is added, only the ambient pass remains.
+  rig.glowPass();
+  EXPECT_TRUE(rig.world.lights.empty());
+  const TestImage glow = readBackBuffer(0, 0, kWidth / 2, kHeight / 2);
+  const TestImage normal = rig.normalPass();
+  writeTestPicture("world_without_lights", normal);
+  const Probe p = probe(rig.camera, kWidth, kHeight);
+  const float shadow = brightness(normal, p.shadow.x, p.shadow.y);
+  for (const Point& lit : p.lit) {
+    EXPECT_NEAR(brightness(normal, lit.x, lit.y), shadow, 25);  // no light, no shadow
+    EXPECT_GT(brightness(normal, lit.x, lit.y), 15);           // but not black
+  }
+  const Point cube = projectPoint(rig.camera, Vec3(0, 0, -0.6f), kWidth / 2, kHeight / 2);
+  EXPECT_GT(brightness(glow, cube.x, cube.y), 4);  // the dim green ambient of material slot 1
+}
+
 // A child's stored matrix is its parent's times its own, whatever the order of their indices.
 TEST_F(WorldRender, HierarchyStoresChildMatricesUnderTheParent) {
   Rig rig;
