@@ -22,7 +22,7 @@ void defineTexture(GLuint texture, int width, int height) {
 }
 
 [[noreturn]] void failFramebuffers(const char* what, unsigned int status) {
-  std::fprintf(stderr, "Render targets: %s (status 0x%04x); cannot continue.\n", what, status);
+  std::fprintf(stderr, "ERROR: render target %s (status 0x%x).\n", what, status);
   std::exit(RenderTargetPool::kIncompleteFramebufferExitCode);
 }
 
@@ -40,7 +40,7 @@ void attachDepth(GLuint framebuffer, GLuint renderbuffer) {
 void checkComplete(GLuint framebuffer) {
   glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, framebuffer);
   const GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
-  if (status != GL_FRAMEBUFFER_COMPLETE_EXT) failFramebuffers("framebuffer incomplete", status);
+  if (status != GL_FRAMEBUFFER_COMPLETE_EXT) failFramebuffers("framebuffer is incomplete", status);
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ RenderTargetPool::RenderTargetPool(int fullW, int fullH, int lowW, int lowH, int
   if (useFramebuffers) {
     if (!glGenFramebuffersEXT || !glFramebufferTexture2DEXT || !glGenRenderbuffersEXT ||
         !glCheckFramebufferStatusEXT) {
-      failFramebuffers("framebuffer objects requested but not supported", 0);
+      failFramebuffers("framebuffers are requested but not supported", 0);
     }
     if (count > 0) {
       glGenFramebuffersEXT(count, framebufferA);
@@ -193,7 +193,7 @@ void RenderTargetPool::begin(int slot, bool withDepth, bool secondTexture, bool 
   if (!useFramebuffers) return;
   if (levelCount >= kMaxSlots) {
     if (refusedLevels == 0) {
-      std::fprintf(stderr, "Render targets: more than %d nested targets; drawing stays where it is.\n",
+      std::fprintf(stderr, "WARNING: more than %d nested render targets; drawing stays where it is.\n",
                    kMaxSlots);
     }
     ++refusedLevels;
@@ -218,7 +218,7 @@ void RenderTargetPool::begin(int slot, bool withDepth, bool secondTexture, bool 
     if (withDepth) depth = lowRes ? depthBufferLow[slot] : depthBufferFull[slot];
     glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, depth);
   } else {
-    std::fprintf(stderr, "Render targets: no slot %d; drawing stays where it is.\n", slot);
+    std::fprintf(stderr, "WARNING: no render target slot %d; drawing stays where it is.\n", slot);
     levelSlot[level] = -1;
     levelDepth[level] = 0;
   }

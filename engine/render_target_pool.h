@@ -42,7 +42,7 @@ class RenderTargetPool {
  public:
   static constexpr int kMaxSlots = 10;   // slots and binding-stack levels
   // Exit code of the program when a framebuffer of the pool is incomplete after construction.
-  static constexpr int kIncompleteFramebufferExitCode = 3;
+  static constexpr int kIncompleteFramebufferExitCode = 1;
 
   // Sizes in pixels. fullWidth/fullHeight: the power-of-two render-target size (textures A, B);
   // lowWidth/lowHeight: its half (C, D); area sizes: the drawing area of the window and its half.
@@ -83,7 +83,7 @@ class RenderTargetPool {
   // Copies the names saved at construction back into textureA .. textureD.
   void restoreTextures();
 
-  // ---- Full-screen compositing (render_target_compositing.cpp, render_target_glow.cpp) ----
+  // ---- Full-screen compositing (render_target_compositing.cpp, _glow.cpp, _images.cpp) ----
 
   // Draws the slot's image (A, or C under lowRes) as the full-screen quad.
   // blendMode (source, destination): 0 blending off; 1 (SRC_ALPHA, ONE_MINUS_SRC_ALPHA), with separate

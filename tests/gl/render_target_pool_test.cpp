@@ -261,5 +261,5 @@ TEST(RenderTargetPoolDeathTest, IncompleteFramebufferEndsWithAMessageAndAnErrorC
         std::exit(0);
       },
       ::testing::ExitedWithCode(RenderTargetPool::kIncompleteFramebufferExitCode),
-      "framebuffer incomplete");
+      "render target framebuffer is incomplete");
 }
