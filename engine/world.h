@@ -100,17 +100,24 @@ class World {
   int loadMesh(const std::string& path, const Material& material);
 
   // Shape adders (engine/world_shapes.cpp). Each returns the new object's index.
-  int addCube(const Material& material, bool inward);  // 8 vertices, 12 triangles facing inwards
+  // 8 vertices, 12 triangles facing into the cube (inward has no effect). The same surface is kept
+  // as a strip list for the display-list path, but strip mode stays off so every path draws it.
+  int addCube(const Material& material, bool inward);
   int addMeshArrays(const float (*positions)[3], const float (*texCoords)[2], int vertexCount,
                     const int (*triangles)[3], int triangleCount, const Material& material);
   int addTube(SplinePath* path, int segments, int sides, const Material& material, const Vec3* up,
               float radius, bool inward);
   int addRibbon(const Material& material);
   int addSphere(float radius, int divisionsB, int divisionsA, const Material& material, bool inward);
-  // Breaks the source object into one new object per live triangle (flat, pointed with shared or
-  // separate apex, or a prism of random heights drawn from the process-wide generator). Returns the
-  // index of the first piece; pieceCount receives the number of pieces. A source index out of range
-  // makes no piece.
+  // Breaks the source object into one new object per live triangle (every face slot is visited,
+  // removed ones skipped). Each piece has the face as its base plus, along the face normal times
+  // `thickness`: without extrude, a tetrahedron with its apex above the centre (all four faces wound
+  // the same way round the solid); with extrude and mode 1, three sides of separate vertices to that
+  // apex; with extrude and any other mode, a prism whose corner heights (r + randomOffset) *
+  // randomScale + 1 take three draws of the process-wide generator (corners 0, 2, 1). With recentre
+  // the piece's vertices are moved so that its position is the pivot (face centre + normal *
+  // thickness / 3). Materials of slots 0 and 1 are copied from the source. Returns the index of the
+  // first piece; pieceCount receives the number of pieces. A source index out of range makes none.
   int shatter(int sourceIndex, int& pieceCount, int mode, bool extrude, float thickness,
               float randomScale, float randomOffset, bool recentre);
 
@@ -133,7 +140,10 @@ class World {
   // draws nothing) without a camera or a pool. With update: lights collected, objects' camera,
   // pool, stored matrices, normals and render arrays refreshed, shadow maps re-rendered. Leaves
   // culling enabled, lighting disabled, unit 0 active and the camera's view popped; blending and
-  // the texture environment as the last pass left them.
+  // the texture environment as the last pass left them. Objects that are another object's child
+  // are not roots: their stored matrix is their parent's times their own. In the post-effect path
+  // each light is added under its own blurred shadow mask; a light that casts no shadow has none
+  // and is added as it is.
   bool render(Camera* camera, bool skipObjects, bool update, int materialSlot, bool usePostEffects,
               RenderTargetPool* pool, bool lowResMasks, bool lowResLights, bool ambientViaTarget,
               bool lit);
