@@ -1,9 +1,12 @@
 // Reading binary mesh files: the checked decoder, the file reader and World::loadMesh.
 #include "engine/mesh_file.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <new>
 
 #include "engine/world.h"
 
@@ -145,6 +148,12 @@ int decodeMeshFile(const unsigned char* bytes, size_t size, MeshFileData& mesh, 
 int readMeshFile(const std::string& path, MeshFileData& mesh) {
   mesh = MeshFileData();
   FILE* file = std::fopen(path.c_str(), "rb");
+  struct stat info;
+  // A folder opens on Linux too, but it is no file to read.
+  if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
+    std::fclose(file);
+    file = nullptr;
+  }
   if (!file) {
     std::cout << "ERROR: file " << path << " not found\n";
     return kMeshFileNotFound;
@@ -154,8 +163,12 @@ int readMeshFile(const std::string& path, MeshFileData& mesh) {
   if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
   bool readOk = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
   if (readOk && size > 0) {
-    bytes.resize(size_t(size));
-    readOk = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    try {
+      bytes.resize(size_t(size));
+      readOk = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    } catch (const std::bad_alloc&) {
+      readOk = false;
+    }
   }
   std::fclose(file);
   if (!readOk) {

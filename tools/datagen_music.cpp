@@ -200,7 +200,8 @@ Track synthesise() {
   Track track(size_t(kLength * kRate));
   const int bars = int(std::ceil(kLength / kBar));
   const int groups = 8, barsPerGroup = (bars + groups - 1) / groups;
-  const size_t tail = size_t(3 * kRate);  // the longest voice that starts in a bar ends within it
+  // Voices that start in a group end less than half a second after its last bar; 3 s is ample.
+  const size_t tail = size_t(3 * kRate);
   std::vector<Track> parts;
   for (int g = 0; g < groups; ++g) {
     const size_t first = size_t(g * barsPerGroup * kBar * kRate);

@@ -193,6 +193,13 @@ TEST(MeshFile, ReadingReportsMissingEmptyAndDamagedFiles) {
   EXPECT_EQ(readMeshFile(missing, mesh), kMeshFileNotFound);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: file " + missing + " not found\n");
 
+  // A folder opens like a file on Linux; it is refused the same way.
+  const std::string folder = tempPath("folder.a3d");
+  mkdir(folder.c_str(), 0755);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(readMeshFile(folder, mesh), kMeshFileNotFound);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: file " + folder + " not found\n");
+
   const std::string empty = tempPath("empty.a3d");
   writeFile(empty, "");
   testing::internal::CaptureStdout();
