@@ -18,12 +18,23 @@ Uint32 videoModeFlags(int width, bool fullscreen) {
   return SDL_DOUBLEBUF | SDL_OPENGL | SDL_HWSURFACE;
 }
 
+// SDL_Init, tried a few times: an X server that is still closing a client's earlier connection
+// (a program's probe window, say) can drop a new connection at once, and that passes in moments.
+bool initSdl() {
+  constexpr int kAttempts = 4;
+  for (int attempt = 1;; ++attempt) {
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) >= 0) return true;
+    if (attempt == kAttempts) return false;
+    SDL_Delay(50);
+  }
+}
+
 }  // namespace
 
 int initVideo(const std::string& caption, int width, int height, int areaWidth, int areaHeight,
               int colorDepth, bool fullscreen, bool showCursor) {
   windowOpen = false;
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) < 0) {
+  if (!initSdl()) {
     std::cerr << "Error: Failed to initialize sdl: " << SDL_GetError() << std::endl;
     return kVideoNoSdl;
   }

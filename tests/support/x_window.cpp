@@ -10,9 +10,18 @@
 
 namespace {
 
-// Opens the display named by DISPLAY for the length of one call.
+// Opens the display named by DISPLAY for the length of one call. A busy X server may drop a new
+// connection that follows a closed one at once, so opening is tried a few times.
+Display* openDisplay() {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return nullptr;
+}
+
 struct DisplayConnection {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = openDisplay();
   ~DisplayConnection() {
     if (display) XCloseDisplay(display);
   }
@@ -93,6 +102,10 @@ bool sendKey(unsigned long window, const std::string& action, const std::string&
   ProgramLaunch launch;
   launch.path = "xdotool";
   launch.arguments = {action, "--window", std::to_string(window), keyName};
-  ProgramResult result = runCommand(launch, 10000);
-  return result.exitCode == 0;
+  // xdotool fails before it sends anything when its connection is dropped (see openDisplay).
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (runCommand(launch, 10000).exitCode == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
 }
