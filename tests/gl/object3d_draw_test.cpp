@@ -273,6 +273,68 @@ TEST_F(Object3DDraw, EditedMeshDrawsAllItsTrianglesAfterARebuild) {
   }
 }
 
+// storeModelMatrix records translate, rotate and scale; draw uses the record only when both the
+// object's flag and the caller's argument ask for it.
+TEST_F(Object3DDraw, StoredMatrixReplacesTheTransformWhenAskedFor) {
+  flatView();
+  Object3D o;
+  Material m;
+  m.colourScale = Vec3(1, 1, 1);
+  o.setMaterial(m);
+  addQuadGeometry(o, -0.5f, -0.5f, 0.5f, 0.5f, 0);
+  prepare(o);
+  o.position = Vec3(-3, 0, 0);
+  o.scale = Vec3(2, 2, 1);
+  o.storeModelMatrix(false);
+  float after[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, after);
+  EXPECT_EQ(after[12], 0.0f);  // restored
+  EXPECT_EQ(o.storedModelMatrix[12], -3.0f);
+  EXPECT_EQ(o.storedModelMatrix[0], 2.0f);
+  o.position = Vec3(3, 0, 0);
+  o.scale = Vec3(1, 1, 1);
+  o.useStoredMatrix = 1;
+  o.draw(0, true, 0, false);   // stored: 2 x 2 at x = -3
+  TestImage image = readWindow();
+  EXPECT_GT(pixel(image, 30, 50).sum(), 700);
+  EXPECT_GT(pixel(image, 45, 50).sum(), 700);
+  EXPECT_EQ(pixel(image, 160, 50).sum(), 0);
+  glClear(GL_COLOR_BUFFER_BIT);
+  o.draw(0, false, 0, false);  // argument off: position, 1 x 1 at x = 3
+  image = readWindow();
+  EXPECT_EQ(pixel(image, 40, 50).sum(), 0);
+  EXPECT_GT(pixel(image, 160, 50).sum(), 700);
+  EXPECT_EQ(pixel(image, 172, 50).sum(), 0);
+
+  o.storeModelMatrix(true);  // stays applied for children
+  glGetFloatv(GL_MODELVIEW_MATRIX, after);
+  EXPECT_EQ(after[12], 3.0f);
+  glLoadIdentity();
+}
+
+// An object with a strip list (display-list path) still has its triangle list: every path draws it.
+TEST_F(Object3DDraw, StripModeDrawsInEveryPath) {
+  for (Path path : {Path::VertexBuffers, Path::ClientArrays, Path::DisplayLists}) {
+    usePath(path);
+    resetAllUnits();
+    flatView();
+    Object3D o;
+    Material m;
+    m.colourScale = Vec3(1, 1, 1);
+    o.setMaterial(m);
+    addQuadGeometry(o, -2, -2, 2, 2, 0);
+    o.stripMode = 1;
+    o.stripIndices = {1, 2, 4, 3, 0, 1};  // a, b, d, c; ends at the 0
+    prepare(o);
+    o.draw(0, true, 0, false);
+    TestImage image = readWindow();
+    EXPECT_GT(pixel(image, 100, 50).sum(), 700) << pathName(path);
+    EXPECT_GT(pixel(image, 85, 35).sum(), 700) << pathName(path);
+    EXPECT_GT(pixel(image, 115, 65).sum(), 700) << pathName(path);
+    EXPECT_EQ(pixel(image, 50, 50).sum(), 0) << pathName(path);
+  }
+}
+
 TEST_F(Object3DDraw, RefractionLeavesTheObjectAsItFoundIt) {
   RenderTargetPool pool(256, 128, 128, 64, 200, 100, 100, 50, 10);
   flatView();
