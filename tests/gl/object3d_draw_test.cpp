@@ -37,6 +37,12 @@ class Object3DDraw : public ::testing::Test {
     usePath(Path::VertexBuffers);
   }
   void TearDown() override { usePath(Path::ClientArrays); }
+  // Switches the drawing path and starts from a plain state and the flat view.
+  void startPath(Path p) {
+    usePath(p);
+    resetAllUnits();
+    flatView();
+  }
   // Orthographic view of x in -5 .. 5, y in -2.5 .. 2.5.
   void flatView() {
     glMatrixMode(GL_PROJECTION);
@@ -50,6 +56,13 @@ class Object3DDraw : public ::testing::Test {
 bool near(const Rgb& c, int r, int g, int b, int tolerance = 4) {
   return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance &&
          std::abs(c.b - b) <= tolerance;
+}
+
+// Untextured material whose lit colour is the vertex colour (white).
+void setWhiteMaterial(Object3D& o) {
+  Material m;
+  m.colourScale = Vec3(1, 1, 1);
+  o.setMaterial(m);
 }
 
 void expectStateReset(const char* what) {
@@ -248,13 +261,9 @@ TEST_F(Object3DDraw, CubeMapReflectionShowsThePositiveZFace) {
 
 TEST_F(Object3DDraw, EditedMeshDrawsAllItsTrianglesAfterARebuild) {
   for (Path path : {Path::VertexBuffers, Path::ClientArrays, Path::DisplayLists}) {
-    usePath(path);
-    resetAllUnits();
-    flatView();
+    startPath(path);
     Object3D o;
-    Material m;
-    m.colourScale = Vec3(1, 1, 1);
-    o.setMaterial(m);
+    setWhiteMaterial(o);
     addQuadGeometry(o, -4, -2, -1, 2, 0);
     prepare(o);
     o.draw(0, true, 0, false);
@@ -278,9 +287,7 @@ TEST_F(Object3DDraw, EditedMeshDrawsAllItsTrianglesAfterARebuild) {
 TEST_F(Object3DDraw, StoredMatrixReplacesTheTransformWhenAskedFor) {
   flatView();
   Object3D o;
-  Material m;
-  m.colourScale = Vec3(1, 1, 1);
-  o.setMaterial(m);
+  setWhiteMaterial(o);
   addQuadGeometry(o, -0.5f, -0.5f, 0.5f, 0.5f, 0);
   prepare(o);
   o.position = Vec3(-3, 0, 0);
@@ -315,13 +322,9 @@ TEST_F(Object3DDraw, StoredMatrixReplacesTheTransformWhenAskedFor) {
 // An object with a strip list (display-list path) still has its triangle list: every path draws it.
 TEST_F(Object3DDraw, StripModeDrawsInEveryPath) {
   for (Path path : {Path::VertexBuffers, Path::ClientArrays, Path::DisplayLists}) {
-    usePath(path);
-    resetAllUnits();
-    flatView();
+    startPath(path);
     Object3D o;
-    Material m;
-    m.colourScale = Vec3(1, 1, 1);
-    o.setMaterial(m);
+    setWhiteMaterial(o);
     addQuadGeometry(o, -2, -2, 2, 2, 0);
     o.stripMode = 1;
     o.stripIndices = {1, 2, 4, 3, 0, 1};  // a, b, d, c; ends at the 0
