@@ -31,6 +31,12 @@ GLenum layerUnit(int layer, bool altTextureUnits) {
   return GL_TEXTURE0_ARB + layer + (altTextureUnits ? 1 : 0);
 }
 
+// Whether the context has the unit (a count of 0 means not known yet: assume it does). Calls on a
+// missing unit would fail and leave their state on whatever unit was active before.
+bool unitExists(GLenum unit) {
+  return textureUnitCount <= 0 || int(unit - GL_TEXTURE0_ARB) < textureUnitCount;
+}
+
 int clampedLayerCount(const Material& m) { return std::max(0, std::min(m.layerCount, kMaxLayers)); }
 
 // Number of drawing passes the material asks for: 2 for a mode-3 (modulate plus additive) layer
@@ -115,6 +121,7 @@ void Object3D::setUpMaterial(int passType, bool altTextureUnits, int& passCount)
     glDisable(GL_TEXTURE_2D);
   } else {
     for (int i = 0; i < layers; ++i) {
+      if (!unitExists(layerUnit(i, altTextureUnits))) continue;
       glActiveTextureARB(layerUnit(i, altTextureUnits));
       if (i == 2) loadLightFacingTextureMatrix();
       if (m.layerMode[i] == 0 || (passType == 3 && i > 0)) {
@@ -151,6 +158,7 @@ void Object3D::setUpMaterial(int passType, bool altTextureUnits, int& passCount)
 void Object3D::resetMaterial(bool altTextureUnits) {
   const Material& m = materials[materialSlot];
   for (int i = 0; i < clampedLayerCount(m); ++i) {
+    if (!unitExists(layerUnit(i, altTextureUnits))) continue;
     glActiveTextureARB(layerUnit(i, altTextureUnits));
     if (m.layerMode[i] != 0 && m.layerIsCubeMap[i]) disableCubeMapTexgen();
   }
@@ -161,6 +169,7 @@ void Object3D::resetMaterial(bool altTextureUnits) {
   glEnable(GL_TEXTURE_2D);
   glDisable(GL_TEXTURE_CUBE_MAP_ARB);
   auto quietUnit = [](GLenum unit, bool identityMatrix) {
+    if (!unitExists(unit)) return;
     glActiveTextureARB(unit);
     if (identityMatrix) {
       glMatrixMode(GL_TEXTURE);

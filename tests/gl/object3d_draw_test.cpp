@@ -218,6 +218,41 @@ TEST_F(Object3DDraw, LayerCountsAndModesInEveryPath) {
   glDeleteTextures(3, all);
 }
 
+// On a context with fewer units than the layers ask for, the missing units are skipped instead
+// of sending their state to whatever unit was active.
+TEST_F(Object3DDraw, LayersOnMissingUnitsAreSkipped) {
+  const uint8_t orange[4] = {255, 128, 64, 255};
+  GLuint t0 = makeTexture(orange, orange);
+  const int savedUnits = textureUnitCount;
+  textureUnitCount = 2;
+  flatView();
+  Object3D o;
+  Material m;
+  m.colourScale = Vec3(1, 1, 1);
+  m.layerCount = 3;
+  for (int l = 0; l < 3; ++l) {
+    m.layerMode[l] = l == 0 ? 1 : 2;
+    m.layerTexture[l] = t0;
+  }
+  o.setMaterial(m);
+  addQuadGeometry(o, -2, -2, 2, 2, 0);
+  prepare(o);
+  // A marker on unit 2, which this context pretends not to have.
+  glActiveTextureARB(GL_TEXTURE2_ARB);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  o.draw(0, true, 0, true);  // layers 1 and 2 would use units 2 and 3
+  textureUnitCount = savedUnits;
+  expectStateReset("two units");
+  glActiveTextureARB(GL_TEXTURE2_ARB);
+  GLint env = 0;
+  glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &env);
+  glActiveTextureARB(GL_TEXTURE0_ARB);
+  EXPECT_EQ(env, GL_REPLACE);
+  EXPECT_TRUE(near(pixel(readWindow(), 100, 50), 255, 128, 64));
+  glDeleteTextures(1, &t0);
+}
+
 // A cube map that is black except its +Z face: a quad facing the viewer reflects +Z (bright), a
 // quad turned 45 degrees about y reflects +X (black).
 TEST_F(Object3DDraw, CubeMapReflectionShowsThePositiveZFace) {
