@@ -182,7 +182,7 @@ void Object3D::resetMaterial(bool altTextureUnits) {
   };
   if (!altTextureUnits) quietUnit(GL_TEXTURE1_ARB, false);
   quietUnit(GL_TEXTURE2_ARB, true);
-  quietUnit(GL_TEXTURE3_ARB, false);
+  quietUnit(GL_TEXTURE3_ARB, true);  // layer 2 with the alternative units left its matrix here
   glActiveTextureARB(GL_TEXTURE0_ARB);
   if (m.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 

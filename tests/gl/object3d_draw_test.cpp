@@ -255,7 +255,8 @@ TEST_F(Object3DDraw, LayersOnMissingUnitsAreSkipped) {
 
 // A cube map that is black except its +Z face: a quad facing the viewer reflects +Z (bright), a
 // quad turned 45 degrees about y reflects +X (black).
-TEST_F(Object3DDraw, CubeMapReflectionShowsThePositiveZFace) {
+// Cube map with a white +Z face and five black ones.
+GLuint makePositiveZCubeMap() {
   GLuint cube = 0;
   glGenTextures(1, &cube);
   glBindTexture(GL_TEXTURE_CUBE_MAP_ARB, cube);
@@ -263,6 +264,11 @@ TEST_F(Object3DDraw, CubeMapReflectionShowsThePositiveZFace) {
   for (int f = 0; f < 6; ++f)
     glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X_ARB + f, 0, GL_RGBA, 16, 16, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, f == 4 ? white.data() : black.data());
+  return cube;
+}
+
+TEST_F(Object3DDraw, CubeMapReflectionShowsThePositiveZFace) {
+  GLuint cube = makePositiveZCubeMap();
   flatView();
   Material m;
   m.colourScale = Vec3(1, 1, 1);
@@ -291,6 +297,41 @@ TEST_F(Object3DDraw, CubeMapReflectionShowsThePositiveZFace) {
   writePicture("object3d_cubemap", image);
   EXPECT_GT(pixel(image, 60, 50).sum(), 700);  // facing quad: white
   EXPECT_LT(pixel(image, 140, 50).sum(), 30);  // turned quad: black
+  glDeleteTextures(1, &cube);
+}
+
+// A reflection map on layer 2 turns its bright face towards the light: lit from the viewer's side
+// the facing quad reflects +Z (white); lit from the right the map turns and it reflects black.
+TEST_F(Object3DDraw, ThirdLayerFacesTheLight) {
+  GLuint cube = makePositiveZCubeMap();
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(-5, 5, -2.5, 2.5, 0, 20);
+  glMatrixMode(GL_MODELVIEW);
+  Material m;
+  m.colourScale = Vec3(0, 0, 0);
+  m.layerCount = 3;
+  m.layerMode[0] = m.layerMode[1] = 0;
+  m.layerMode[2] = 2;
+  m.layerTexture[2] = cube;
+  m.layerIsCubeMap[2] = 1;
+  Object3D front, side;
+  for (Object3D* o : {&front, &side}) {
+    o->setMaterial(m);
+    addQuadGeometry(*o, -1, -1, 1, 1, 0);
+    prepare(*o);
+  }
+  front.position = Vec3(-2, 0, -8);
+  front.lightPosition = front.position + Vec3(0, 0, 5);
+  side.position = Vec3(2, 0, -8);
+  side.lightPosition = side.position + Vec3(5, 0, 0);
+  front.draw(0, true, 0, true);
+  side.draw(0, true, 0, true);
+  expectStateReset("third layer");
+  TestImage image = readWindow();
+  writePicture("object3d_light_facing_layer", image);
+  EXPECT_GT(pixel(image, 60, 50).sum(), 700);
+  EXPECT_LT(pixel(image, 140, 50).sum(), 30);
   glDeleteTextures(1, &cube);
 }
 
