@@ -1,10 +1,12 @@
 // The sound system: channels, the mix that the output pulls, and the playback positions.
 //
-// Position keeping, per channel, in output frames: each block the output pulls starts at the frame
-// `next`; from the block's start time the position runs from `anchor` (the block's first frame) over
-// the block's `ahead` frames in real time and stops at its end until the output pulls the next block.
-// A pause freezes the position where it is read and makes the next block start there; a set position
-// starts both there. Everything is guarded by the system's mutex, which the output's thread takes
+// Position keeping, per channel, in output frames. Each block the output pulls starts at the frame
+// `next`. On the device, from the block's start time the position runs from `anchor` (the block's
+// first frame) over the block's `ahead` frames in real time, then waits for the next block. The
+// silent output consumes at clock speed by definition: from the start of the first block after a set
+// or resume the position runs on with the clock, and blocks are only decoded behind it. A pause
+// freezes the position where it is read and makes the next block start there; a set position starts
+// both there; either way it holds until the output takes its next block. Everything is guarded by the system's mutex, which the output's thread takes
 // while it mixes.
 #include "platform/music.h"
 
@@ -42,7 +44,7 @@ struct System {
   std::vector<std::unique_ptr<Sound>> sounds;
   std::vector<int16_t> scratch;  // one block of one channel's sound
   std::unique_ptr<Output> output;
-  bool realTime = true;  // copy of output->realTime(), readable under the mutex
+  Pacing pacing = Pacing::Immediate;  // the output's, readable under the mutex
 };
 
 namespace {
@@ -61,9 +63,14 @@ void mix(System* system, int16_t* out, size_t frames, OutputClock::time_point st
   std::lock_guard<std::mutex> lock(system->mutex);
   for (const auto& channel : system->channels) {
     if (!channel->sound || channel->paused) continue;
-    channel->anchor = channel->next;
-    channel->ahead = frames;
-    channel->anchorTime = start;
+    // On the silent output the position runs with the clock once the first block after a set or a
+    // resume has been taken; blocks are filled behind it. Otherwise each block re-anchors it.
+    if (system->pacing != Pacing::Clock || channel->ahead == 0) {
+      channel->anchor = channel->next;
+      channel->ahead = frames;
+      // A block filled late (the silent output catching up) does not start before a set or resume.
+      channel->anchorTime = std::max(start, channel->anchorTime);
+    }
     for (size_t done = 0; done < frames;) {
       const size_t n = std::min(kMixPiece, frames - done);
       system->scratch.resize(n * 2);
@@ -78,11 +85,15 @@ void mix(System* system, int16_t* out, size_t frames, OutputClock::time_point st
 
 // The channel's position in frames at `now`; the caller holds the mutex.
 uint64_t positionFrames(const Channel& channel, OutputClock::time_point now) {
-  if (channel.paused || !channel.system->realTime) return channel.next;
-  if (now <= channel.anchorTime) return channel.anchor;
+  const Pacing pacing = channel.system->pacing;
+  if (channel.paused || pacing == Pacing::Immediate) return channel.next;
+  // After a set or a resume the position holds until the output takes its first block.
+  if (channel.ahead == 0 || now <= channel.anchorTime) return channel.anchor;
   const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - channel.anchorTime);
-  const uint64_t played = static_cast<uint64_t>(elapsed.count()) * kOutputRate / 1000000000ull;
-  return channel.anchor + std::min(played, channel.ahead);
+  const uint64_t ns = static_cast<uint64_t>(elapsed.count());
+  const uint64_t played =
+      ns / 1000000000u * kOutputRate + ns % 1000000000u * kOutputRate / 1000000000u;
+  return channel.anchor + (pacing == Pacing::Blocks ? std::min(played, channel.ahead) : played);
 }
 
 // Makes `frames` the channel's position from now on; the caller holds the mutex.
@@ -138,7 +149,7 @@ Result systemInit(System* system, int maxChannels) {
     return ErrOutput;
   }
   std::lock_guard<std::mutex> lock(system->mutex);
-  system->realTime = output->realTime();
+  system->pacing = output->pacing();
   system->output = std::move(output);
   system->outputType = type;
   system->initialised = true;

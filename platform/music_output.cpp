@@ -22,23 +22,27 @@ class DeviceOutput : public Output {
   explicit DeviceOutput(MixFunction mix) : mix_(std::move(mix)) {}
   ~DeviceOutput() override {
     if (opened_) {
-      // Closing waits for SDL's audio thread, so no callback runs afterwards.
+      // Closing waits for SDL's audio thread, so no callback runs afterwards. (It also shuts SDL's
+      // audio down, as SDL 1.2 does on every close.)
       SDL_CloseAudio();
-      if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     deviceInUse = false;
   }
-  bool realTime() const override { return true; }
+  Pacing pacing() const override { return Pacing::Blocks; }
 
   bool open(bool acceptDummy) {
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
+    const bool initialiseHere = !SDL_WasInit(SDL_INIT_AUDIO);
+    if (initialiseHere && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
+    auto giveUp = [initialiseHere] {
+      if (initialiseHere) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    };
     // SDL's dummy driver is silent and paces itself with whole-millisecond sleeps, which makes it run
     // about 2% slow; the silent output keeps exact time instead.
     char driver[32] = "";
-    if (!acceptDummy && SDL_AudioDriverName(driver, sizeof driver) && SDL_strcmp(driver, "dummy") == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return false;
-    }
+    const bool dummy =
+        SDL_AudioDriverName(driver, sizeof driver) && SDL_strcmp(driver, "dummy") == 0;
+    if (dummy && !acceptDummy) return giveUp();
     SDL_AudioSpec wanted;
     SDL_memset(&wanted, 0, sizeof wanted);
     wanted.freq = kOutputRate;
@@ -48,10 +52,7 @@ class DeviceOutput : public Output {
     wanted.callback = &DeviceOutput::callback;
     wanted.userdata = this;
     // No "obtained" spec: SDL converts our format to whatever the hardware wants.
-    if (SDL_OpenAudio(&wanted, nullptr) < 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return false;
-    }
+    if (SDL_OpenAudio(&wanted, nullptr) < 0) return giveUp();
     opened_ = true;
     SDL_PauseAudio(0);
     return true;
@@ -79,7 +80,7 @@ class SilentOutput : public Output {
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
   }
-  bool realTime() const override { return true; }
+  Pacing pacing() const override { return Pacing::Clock; }
 
   bool open() {
     try {
@@ -117,7 +118,7 @@ class SilentOutput : public Output {
 class ManualOutput : public Output {
  public:
   explicit ManualOutput(MixFunction mix) : mix_(std::move(mix)) {}
-  bool realTime() const override { return false; }
+  Pacing pacing() const override { return Pacing::Immediate; }
   void advance(size_t frames, int16_t* samples) override {
     std::vector<int16_t> scratch;
     if (!samples) scratch.resize(frames * 2);

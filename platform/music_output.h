@@ -18,12 +18,19 @@ namespace music {
 using OutputClock = std::chrono::steady_clock;
 using MixFunction = std::function<void(int16_t* stereo, size_t frames, OutputClock::time_point start)>;
 
+// How the frames an output has taken turn into time.
+enum class Pacing {
+  Immediate,  // taken frames count at once (the manual output)
+  Blocks,     // a block plays over real time from its start: a position may run on through the
+              // latest block, not beyond it (the device, whose thread SDL drives)
+  Clock,      // consumption is the steady clock itself; blocks are only filled behind it, so a
+              // position runs on with the clock from the latest block's start (the silent output)
+};
+
 class Output {
  public:
   virtual ~Output() = default;
-  // True when a block plays over real time after its start, so a position may move on between blocks
-  // (at most by the block's length); false when consumption happens at once (the manual output).
-  virtual bool realTime() const = 0;
+  virtual Pacing pacing() const = 0;
   // Manual output: mixes `frames` frames now, into `samples` when not null (2 values per frame).
   virtual void advance(size_t frames, int16_t* samples) {}
 };

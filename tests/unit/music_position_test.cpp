@@ -147,21 +147,43 @@ TEST(MusicPosition, PastTheEndThePositionKeepsAdvancingOverSilence) {
   EXPECT_EQ(player.position(), 200u);
 }
 
-// Reads the position every few milliseconds for `span` and checks that it never goes backwards and
-// that it moved by the wall-clock time within `tolerance`.
-void expectRealTime(Player& player, std::chrono::milliseconds span, int tolerance) {
-  const Clock::time_point start = Clock::now();
-  const unsigned int first = player.position();
-  unsigned int previous = first;
-  while (Clock::now() - start < span) {
+// A position read with the clock readings just before and after it.
+struct TimedRead {
+  Clock::time_point before, after;
+  unsigned int ms = 0;
+};
+
+TimedRead timedRead(const Player& player) {
+  TimedRead read;
+  read.before = Clock::now();
+  read.ms = player.position();
+  read.after = Clock::now();
+  return read;
+}
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Reads the position every few milliseconds for `span`: it never goes backwards, and between the
+// first and the last read it moves by the wall-clock time between them, within `tolerance` ms beyond
+// what the reads' own durations leave open.
+// The measurement starts a little after the call: after a set or a resume the position holds until
+// the output takes its next block, which a loaded machine may delay.
+void expectRealTime(Player& player, std::chrono::milliseconds span, double tolerance) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const TimedRead first = timedRead(player);
+  unsigned int previous = first.ms;
+  while (Clock::now() - first.before < span) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const unsigned int now = player.position();
-    ASSERT_GE(now, previous);
+    EXPECT_GE(now, previous);
     previous = now;
   }
-  const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  const unsigned int last = player.position();
-  EXPECT_NEAR(static_cast<double>(last - first), static_cast<double>(wall), tolerance);
+  const TimedRead last = timedRead(player);
+  const double moved = static_cast<double>(last.ms) - static_cast<double>(first.ms);
+  EXPECT_GE(moved, millisecondsBetween(first.after, last.before) - tolerance);
+  EXPECT_LE(moved, millisecondsBetween(first.before, last.after) + tolerance);
 }
 
 TEST(MusicPosition, TheSilentOutputRunsAtRealTimeAndPauseFreezesIt) {
@@ -170,7 +192,7 @@ TEST(MusicPosition, TheSilentOutputRunsAtRealTimeAndPauseFreezesIt) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(player.position(), 0u);
   player.setPaused(false);
-  expectRealTime(player, std::chrono::milliseconds(600), 40);
+  expectRealTime(player, std::chrono::milliseconds(600), 15);
 
   player.setPaused(true);
   const unsigned int frozen = player.position();
@@ -181,12 +203,12 @@ TEST(MusicPosition, TheSilentOutputRunsAtRealTimeAndPauseFreezesIt) {
   player.setPaused(false);
   const unsigned int resumed = player.position();
   EXPECT_EQ(resumed, frozen);
-  expectRealTime(player, std::chrono::milliseconds(200), 40);
+  expectRealTime(player, std::chrono::milliseconds(200), 15);
 
   player.setPosition(2000);
   EXPECT_EQ(player.position(), 2000u);
   // Across the end of the tone (2.5 s) the clock runs on.
-  expectRealTime(player, std::chrono::milliseconds(700), 40);
+  expectRealTime(player, std::chrono::milliseconds(700), 15);
   EXPECT_GT(player.position(), 2600u);
 }
 
@@ -221,7 +243,7 @@ TEST(MusicPosition, WithoutAnAudioDeviceTheSilentOutputStandsIn) {
     Player player(music::OutputType::Automatic, 1.0);
     EXPECT_EQ(outputOf(player), music::OutputType::Silent);
     player.play(false);
-    expectRealTime(player, std::chrono::milliseconds(300), 40);
+    expectRealTime(player, std::chrono::milliseconds(300), 15);
   }
   // Asking for the device alone fails when there is none.
   music::System* system = nullptr;
@@ -237,11 +259,17 @@ TEST(MusicPosition, SdlsDummyDriverGivesTheExactSilentClockOrTheDeviceWhenAskedF
     Player player(music::OutputType::Automatic, 1.0);
     EXPECT_EQ(outputOf(player), music::OutputType::Silent);
   }
-  // Through SDL's own audio thread (the dummy driver runs a little slow, hence the wider margin).
+  // Through SDL's own audio thread. The dummy driver sleeps a fixed time after each block, so it runs
+  // about 2% slow, and under load much slower: the clock follows it, never ahead of real time.
   Player player(music::OutputType::Device, 2.5);
   EXPECT_EQ(outputOf(player), music::OutputType::Device);
   player.play(false);
-  expectRealTime(player, std::chrono::milliseconds(800), 80);
+  const TimedRead first = timedRead(player);
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  const TimedRead last = timedRead(player);
+  const double moved = static_cast<double>(last.ms) - static_cast<double>(first.ms);
+  EXPECT_GT(moved, 100.0);
+  EXPECT_LE(moved, millisecondsBetween(first.before, last.after) + 50.0);
   player.setPaused(true);
   const unsigned int frozen = player.position();
   std::this_thread::sleep_for(std::chrono::milliseconds(60));
