@@ -187,7 +187,10 @@ void TextureManager::readPixels(const std::string& name, unsigned char* pixels) 
   const GLenum target = record->depth != 0 ? GL_TEXTURE_3D : GL_TEXTURE_2D;
   glBindTexture(target, record->id);
   // A texture of another target (a cube map) fails to bind and leaves some other texture bound:
-  // read only when level 0 of what is bound has exactly the record's size.
+  // read only when the record's texture is bound and level 0 has exactly the record's size.
+  GLint bound = 0;
+  glGetIntegerv(target == GL_TEXTURE_3D ? GL_TEXTURE_BINDING_3D : GL_TEXTURE_BINDING_2D, &bound);
+  if (static_cast<GLuint>(bound) != record->id) return;
   GLint width = 0;
   GLint height = 0;
   GLint depth = 1;

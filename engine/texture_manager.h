@@ -117,9 +117,9 @@ class TextureManager {
 
   // Reads level 0 of the named texture (GL_TEXTURE_3D when depth is not 0, else GL_TEXTURE_2D) into
   // `pixels`, which must hold width*height*4 bytes, times depth for a 3D texture. Does nothing for
-  // an unknown name, or when the texture bound under that target does not have the record's size
-  // (a cube map, for instance), so the buffer is never overrun. Leaves the texture bound and
-  // GL_PACK_ALIGNMENT at 4.
+  // an unknown name, or when the texture cannot be bound under that target (a cube map) or its
+  // level 0 does not have the record's size, so the buffer is never overrun. Leaves the texture
+  // bound and GL_PACK_ALIGNMENT at 4.
   void readPixels(const std::string& name, unsigned char* pixels);
 
   // Writes the named texture as RGBA PNG files: directory + baseName + ".png", or one file
