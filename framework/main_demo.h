@@ -1,0 +1,74 @@
+// The concrete demo: the application base with the caption "Velmora", whose init loads every texture
+// the scenes use, creates the grain texture and the render-target pool, builds and registers the
+// scenes, places them on the timeline and opens the music.
+//
+// The scene table lists the timeline keys in registration order, each with the function that builds
+// that scene; a key whose scene class is not part of the build has no function, registers nothing,
+// and its timeline rows then add nothing either (DemoApp::scheduleScene ignores unknown ids).
+#pragma once
+
+#include <string>
+
+#include "framework/demo_app.h"
+
+class MainDemo;
+
+// Builds one timeline scene for the demo under its key.
+using SceneFactory = Scene* (*)(MainDemo* demo, const std::string& key);
+
+// A factory for any scene class whose constructor takes (demo, key).
+template <class SceneClass>
+Scene* makeScene(MainDemo* demo, const std::string& key) {
+  return new SceneClass(demo, key);
+}
+
+struct DemoSceneEntry {
+  const char* key;       // the timeline key, also used by the script file
+  SceneFactory create;   // null while the scene class is not built
+};
+
+struct DemoSpan {
+  const char* key;
+  int startMs;
+  int endMs;
+};
+
+constexpr int kDemoSceneCount = 11;
+// Registration order: the scenes get ids 0 .. 10 in this order (when all exist).
+extern const DemoSceneEntry kDemoScenes[kDemoSceneCount];
+// The timeline in scheduling order; each span ends where the next begins, the last at 256.5 s.
+extern const DemoSpan kDemoTimeline[kDemoSceneCount];
+
+constexpr int kNoiseSize = 256;  // the grain texture is kNoiseSize x kNoiseSize texels
+
+// The music file the demo plays.
+extern const char* const kMusicPath;  // "./music/velmora.mp3"
+
+class MainDemo : public DemoApp {
+ public:
+  // Opens the window through DemoApp with the caption "Velmora"; noiseBuffer stays null.
+  MainDemo(int windowWidth, int windowHeight, int areaWidth, int areaHeight, bool exactPixels,
+           int colorDepth, bool fullscreen, bool showCursor, bool musicEnabled);
+  // Frees noiseBuffer, then the application base.
+  ~MainDemo() override;
+
+  // Loads the textures (with mipmaps), creates the grain texture, the cube map "cubemap.bill" and a
+  // pool of 10 render-target slots, registers and schedules the scenes and opens the music (a warning
+  // line and the millisecond clock when it cannot be opened). Prints "demo init start." and
+  // "start.". Leaves the viewport over the area and blending on. Result 0.
+  int init() override;
+
+  // Builds and registers every scene of kDemoScenes that has a factory, in table order.
+  void registerScenes();
+  // Schedules every row of kDemoTimeline for the registered scene of that key (rows whose key names
+  // no registered scene add nothing).
+  void scheduleTimeline();
+
+  unsigned char* noiseBuffer;  // kNoiseSize x kNoiseSize texels of 4 bytes, owned; null before init
+
+  MainDemo(const MainDemo&) = delete;
+  MainDemo& operator=(const MainDemo&) = delete;
+
+ private:
+  void loadTextures();
+};
