@@ -141,8 +141,10 @@ void generateCurveGrid(void* /*unused*/, unsigned char** image, int byteOffset, 
           float fx = qx - ix;
           float fy = qy - iy;
           float brush = weight * kernel[(u + radius) * diameter + (v + radius)];
-          const int xs[2] = {ix & maskX, (ix + 1) & maskX};
-          const int ys[2] = {iy & maskY, (iy + 1) & maskY};
+          // For power-of-two sizes ((i & mask) + 1) & mask equals (i + 1) & mask, without overflowing
+          // at the int limit.
+          const int xs[2] = {ix & maskX, ((ix & maskX) + 1) & maskX};
+          const int ys[2] = {iy & maskY, ((iy & maskY) + 1) & maskY};
           const float wx[2] = {1 - fx, fx};
           const float wy[2] = {1 - fy, fy};
           for (int cy = 0; cy < 2; ++cy) {

@@ -12,6 +12,8 @@
 #include "engine/timer.h"
 #include "framework/demo_app.h"
 #include "framework/loading_scene.h"
+#include "framework/main_demo.h"
+#include "framework/noise_overlay.h"
 #include "platform/music.h"
 
 bool startupFullscreen = true;
@@ -79,22 +81,24 @@ void releaseOnExit() {
 
 // One pass of the frame loop.
 struct FrameLoop {
-  DemoApp& demo;
+  MainDemo& demo;
   Timer realTimer;
   FrameCounter counter;
   RewindState rewind;
   bool pauseKeyLatch = false;
 
-  explicit FrameLoop(DemoApp& app) : demo(app) {}
+  explicit FrameLoop(MainDemo& app) : demo(app) {}
 
   void runFrame() {
     int realMs = realTimer.elapsed();
     int t = demo.currentTime();
     applyRewind(rewind, t, demo.timeOffsetMs);
     updateFrameTimes(counter, realMs, t);
-    // The noise texture for this frame and the flow charts' parameters are computed here.
+    updateNoiseTexture(demo, t);
+    // The flow charts' parameters are computed here.
     SDL_PumpEvents();
-    // The frame is composed here (the active scenes, then the noise overlay).
+    demo.renderFrame();
+    drawNoiseOverlay(demo);
     if (demo.isPaused() && framesPerSecond > 50) SDL_Delay(10);
     keyTracker->update();
     if (demo.currentTime() > demo.lengthMs) exitProgram();
@@ -250,12 +254,12 @@ void runProgram(const std::string& commandLine, bool withSettings) {
 
   if (withSettings) {
     // The display probe: opens a frameless 1 x 1 window, checks the extensions and reports sizes.
-    { DemoApp probe("Velmora", 1, 1, 1, 1, startupExactPixels, 32, false, false, startupMusic); }
+    { MainDemo probe(1, 1, 1, 1, startupExactPixels, 32, false, false, startupMusic); }
     // The settings dialog is shown here; "End" takes the exit path, anything else goes on.
   }
 
-  DemoApp demo("Velmora", startupWidth, startupHeight, startupWidth, startupHeight, startupExactPixels,
-               startupColorDepth, startupFullscreen, false, startupMusic);
+  MainDemo demo(startupWidth, startupHeight, startupWidth, startupHeight, startupExactPixels,
+                startupColorDepth, startupFullscreen, false, startupMusic);
   currentApp = &demo;
   demo.letterbox = startupLetterbox;
   demo.wideDisplay = startupWideDisplay;
