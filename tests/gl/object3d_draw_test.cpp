@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -249,6 +250,30 @@ TEST_F(Object3DDraw, StoredMatrixReplacesTheTransformWhenAskedFor) {
   glGetFloatv(GL_MODELVIEW_MATRIX, after);
   EXPECT_EQ(after[12], 3.0f);
   glLoadIdentity();
+}
+
+// A wireframe material draws the triangle edges only and puts filled polygons back afterwards.
+TEST_F(Object3DDraw, WireframeDrawsEdgesAndRestoresFill) {
+  flatView();
+  Object3D o;
+  Material m;
+  m.colourScale = Vec3(1, 1, 1);
+  m.wireframe = 1;
+  o.setMaterial(m);
+  addQuadGeometry(o, -2, -2, 2, 2, 0);
+  prepare(o);
+  o.draw(0, true, 0, false);
+  GLint modes[2] = {0, 0};
+  glGetIntegerv(GL_POLYGON_MODE, modes);
+  EXPECT_EQ(modes[0], GL_FILL);
+  EXPECT_EQ(modes[1], GL_FILL);
+  TestImage image = readWindow();
+  writePicture("object3d_wireframe", image);
+  EXPECT_EQ(pixel(image, 90, 40).sum(), 0);   // inside a triangle: nothing
+  int edge = 0;                                // the left edge at x = -2 (pixel 60)
+  for (int x = 58; x <= 62; ++x) edge = std::max(edge, pixel(image, x, 50).sum());
+  EXPECT_GT(edge, 100);
+  glDisable(GL_LINE_SMOOTH);
 }
 
 // An object with a strip list (display-list path) still has its triangle list: every path draws it.
