@@ -12,8 +12,12 @@
 // named in its materials, its `camera` or its `pool`. GL buffers, display lists, the shadow map's
 // depth texture and framebuffer it creates are never deleted (the program never destroys objects).
 //
+// Every change of the arrays is uploaded again to the vertex buffers, and drawing never reads
+// more indices or vertex slots than were uploaded (or bound by the first object of a batch run).
+//
 // Files: object3d.cpp (data model, normals, rebuild), object3d_draw.cpp (drawing),
-// object3d_light.cpp (light and shadow map), object3d_topology.cpp (edits and queries).
+// object3d_effects.cpp (refraction, shells), object3d_light.cpp (light and shadow map),
+// object3d_topology.cpp (edits and queries).
 #pragma once
 
 #include <cstdint>
@@ -167,9 +171,16 @@ class Object3D {
   // ---- Drawing (object3d_draw.cpp) --------------------------------------------------------------
   // Pass types: 0, 2 lit (all layers), 1 untextured lit, 3 ambient (layer 0 only), 4+ depth only.
   // `reserved` is not read. With altTextureUnits layers 1 and 2 use units 2 and 3 (unit 1 stays
-  // free for a shadow map). Leaves the modelview matrix as it found it; with resetState it leaves
-  // texture unit 0 active with 2D texturing on, environment MODULATE, colour white, no client
-  // arrays and no buffers bound; the object's arrays are as they were before the call.
+  // free for a shadow map); units the context lacks (textureUnitCount) are skipped. Material
+  // slots 4 .. 7 have no arrays and draw nothing.
+  // Batching: with setupState the object sets up material state and binds its arrays (also when
+  // invisible, so the rest of its run can draw); objects without setupState draw with what the
+  // run's first object bound, and never beyond its uploaded counts.
+  // Leaves the modelview matrix as it found it; with resetState it leaves texture unit 0 active
+  // with 2D texturing on (units 1 .. 3 off, environment ADD, identity texture matrices on 2 and 3;
+  // unit 1 untouched with altTextureUnits), environment MODULATE on the unit active before the
+  // reset, colour white, no client arrays and no buffers bound. The object's arrays are as they
+  // were before the call (the refraction layer puts back what it changes).
   void draw(int passType, bool useStoredMatrixArg, int reserved, bool altTextureUnits);
   // On the active unit: cube-map target on with `texture` bound, reflection-map generation of
   // S, T, R on, clamp to edge, linear filters.
