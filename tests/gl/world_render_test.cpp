@@ -286,6 +286,43 @@ TEST_F(WorldRender, BothPassesThroughPoolFramebuffers) {
   renderBothPasses(true, true);
 }
 
+// Without framebuffer objects the shadow map is drawn in the back buffer, so addLight lowers its
+// size to the largest power of two that fits the window (in the caller's record too); with them
+// the size stays. The size is printed either way.
+TEST_F(WorldRender, ShadowMapSizeFollowsTheWindowWithoutFramebuffers) {
+  struct Case {
+    bool fbo;
+    int size, width, height, expected;
+  };
+  const Case cases[] = {{false, 1024, 800, 600, 512}, {false, 256, 800, 600, 256},
+                        {false, 1024, 1024, 1024, 1024}, {false, 512, 300, 700, 256},
+                        {true, 1024, 800, 600, 1024}};
+  for (const Case& c : cases) {
+    if (c.fbo && !glewIsSupported("GL_EXT_framebuffer_object")) continue;
+    SCOPED_TRACE(testing::Message() << "fbo " << c.fbo << " size " << c.size << " window "
+                                    << c.width << "x" << c.height);
+    hasFramebufferObjects = c.fbo;
+    World world;
+    LightSettings settings;
+    settings.isLight = 1;
+    settings.castsShadow = 1;
+    settings.shadowMapSize = c.size;
+    testing::internal::CaptureStdout();
+    const int index = world.addLight(settings, 0.1f, 100.0f, c.width, c.height);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "final shadowmap size is " + std::to_string(c.expected) + "\n");
+    EXPECT_EQ(settings.shadowMapSize, c.expected);
+    const LightSettings& made = *world.objects[index]->lightSettings;
+    EXPECT_EQ(made.shadowMapSize, c.expected);
+    EXPECT_NE(made.depthTexture, 0u);
+    EXPECT_EQ(made.framebuffer != 0, c.fbo);
+    GLint unit = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE_ARB, &unit);
+    EXPECT_EQ(unit, GL_TEXTURE0_ARB);
+    delete world.objects[index];
+  }
+}
+
 // A light without a shadow map before one with it: each light keeps its own mask, so the plain
 // light still reaches the other light's shadow.
 TEST_F(WorldRender, LightWithoutShadowIsAddedWithoutMask) {
