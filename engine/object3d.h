@@ -178,8 +178,9 @@ class Object3D {
   // run's first object bound, and never beyond its uploaded counts.
   // Leaves the modelview matrix as it found it; with resetState it leaves texture unit 0 active
   // with 2D texturing on (units 1 .. 3 off, environment ADD, identity texture matrices on 2 and 3;
-  // unit 1 untouched with altTextureUnits), environment MODULATE on the unit active before the
-  // reset, colour white, no client arrays and no buffers bound. The object's arrays are as they
+  // unit 1 untouched with altTextureUnits), environment MODULATE on the last layer's unit (unit 0
+  // when there are no layers; otherwise unit 0 keeps its layer's environment), colour white, no
+  // client arrays and no buffers bound. The object's arrays are as they
   // were before the call (the refraction layer puts back what it changes).
   void draw(int passType, bool useStoredMatrixArg, int reserved, bool altTextureUnits);
   // On the active unit: cube-map target on with `texture` bound, reflection-map generation of
