@@ -139,11 +139,11 @@ class World {
   // Renders the world into the current target (see the file comment). Refuses (returns false,
   // draws nothing) without a camera or a pool. With update: lights collected, objects' camera,
   // pool, stored matrices, normals and render arrays refreshed, shadow maps re-rendered. Leaves
-  // culling enabled, lighting disabled, unit 0 active and the camera's view popped; blending and
-  // the texture environment as the last pass left them. Objects that are another object's child
-  // are not roots: their stored matrix is their parent's times their own. In the post-effect path
-  // each light is added under its own blurred shadow mask; a light that casts no shadow has none
-  // and is added as it is.
+  // lighting disabled, unit 0 active and the camera's view popped; culling, blending and the
+  // texture environment as the last pass or combination left them. Objects that are another
+  // object's child are not roots: their stored matrix is their parent's times their own. In the
+  // post-effect path each light is added under its own blurred shadow mask; a light that casts no
+  // shadow has none and is added as it is.
   bool render(Camera* camera, bool skipObjects, bool update, int materialSlot, bool usePostEffects,
               RenderTargetPool* pool, bool lowResMasks, bool lowResLights, bool ambientViaTarget,
               bool lit);
