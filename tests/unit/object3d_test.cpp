@@ -237,6 +237,22 @@ TEST_F(Object3DTest, VerticesAddedAfterTheFirstRebuildKeepTheOldOnes) {
   EXPECT_EQ(o.positionArray[3 * again + 2], -3.0f);
 }
 
+TEST_F(Object3DTest, EyeSpaceCopiesTransformNormalsLikePoints) {
+  Object3D o;
+  addLoneTriangle(o);
+  o.vertices[1]->normal = Vec3(0, 0, 1);
+  const float m[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 10, 20, 30, 1};  // scale 2, then move
+  for (int i = 0; i < 16; ++i) o.eyeMatrix[i] = m[i];
+  o.toEyeSpace();
+  const MeshVertex& v = *o.vertices[1];  // position (1, 0, 0)
+  EXPECT_EQ(v.eyePosition.x, 12.0f);
+  EXPECT_EQ(v.eyePosition.y, 20.0f);
+  EXPECT_EQ(v.eyePosition.z, 30.0f);
+  // The normal takes the translation too (kept as the refraction layer expects it).
+  EXPECT_EQ(v.eyeNormal.x, 10.0f);
+  EXPECT_EQ(v.eyeNormal.z, 32.0f);
+}
+
 TEST_F(Object3DTest, SixteenBitIndexLimitIsRefused) {
   Object3D o;
   for (unsigned i = 0; i < kMaxVertexSlots; ++i) ASSERT_GE(addPoint(o, float(i), 0, 0), 0);
