@@ -1,0 +1,177 @@
+// The concrete demo's start-up on a working folder of the test's own (only a few images present):
+// progress lines, the textures that load and their mipmap chains with and without the framebuffer
+// extension, the cube map, the pool; and the grain texture with its overlay.
+#include <GL/glew.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/capabilities.h"
+#include "engine/png_file.h"
+#include "engine/render_target_pool.h"
+#include "engine/texture_manager.h"
+#include "framework/main_demo.h"
+#include "framework/noise_overlay.h"
+#include "hold_display.h"
+#include "support/gl_test_window.h"
+#include "working_folder.h"
+
+namespace {
+
+void writeFlatPng(const std::string& path, int size, std::array<uint8_t, 4> rgba) {
+  std::vector<uint8_t> texels(static_cast<size_t>(size) * size * 4);
+  for (size_t i = 0; i < texels.size(); i += 4) std::copy(rgba.begin(), rgba.end(), texels.begin() + i);
+  ASSERT_EQ(writePngRgba(path, size, size, texels.data()), 0);
+}
+
+// The smallest level of the bound texture's image target and its first texel; width 0 when the
+// level does not exist.
+struct Level {
+  int width = 0;
+  std::array<uint8_t, 4> texel{};
+};
+Level levelOf(GLenum imageTarget, int level) {
+  Level result;
+  glGetTexLevelParameteriv(imageTarget, level, GL_TEXTURE_WIDTH, &result.width);
+  if (result.width == 1) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(imageTarget, level, GL_RGBA, GL_UNSIGNED_BYTE, result.texel.data());
+  }
+  return result;
+}
+
+std::vector<std::string> recordNames(TextureManager* textures) {
+  std::vector<std::string> names;
+  for (const TextureRecord& record : textures->records) names.push_back(record.name);
+  return names;
+}
+
+MainDemo* openDemo() { return new MainDemo(320, 240, 320, 240, true, 32, false, true, false); }
+
+}  // namespace
+
+TEST(MainDemoInit, LoadsWhatIsThereWithMipmapsOnBothPaths) {
+  for (bool framebufferExtension : {true, false}) {
+    SCOPED_TRACE(framebufferExtension ? "with framebuffer objects" : "without framebuffer objects");
+    WorkingFolder folder(std::string("main_demo_init/") + (framebufferExtension ? "fbo" : "plain"));
+    writeFlatPng("images/tarvish.png", 256, {100, 150, 200, 255});
+    writeFlatPng("images/bill.png", 64, {250, 240, 230, 255});
+    writeFlatPng("images/black.png", 64, {0, 0, 0, 255});
+
+    MainDemo* demo = openDemo();
+    const bool extensionPresent = hasFramebufferObjects;
+    hasFramebufferObjects = framebufferExtension;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(demo->init(), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    hasFramebufferObjects = extensionPresent;
+
+    EXPECT_EQ(out.rfind("demo init start.\n", 0), 0u) << out;
+    ASSERT_GE(out.size(), 7u);
+    EXPECT_EQ(out.substr(out.size() - 7), "start.\n") << out;
+    EXPECT_EQ(out.find("WARNING"), std::string::npos) << out;  // music off: no file, no warning
+
+    // Missing images are not registered; the font record is the base's own.
+    std::vector<std::string> names = recordNames(demo->textures);
+    names.erase(std::remove(names.begin(), names.end(), "basicOutputFont"), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"tarvish", "black", "bill", "dynamicNoise", "cubemap.bill"}));
+
+    glBindTexture(GL_TEXTURE_2D, demo->textures->textureId("tarvish"));
+    Level smallest = levelOf(GL_TEXTURE_2D, 8);  // 256 down to 1
+    EXPECT_EQ(smallest.width, 1);
+    EXPECT_EQ(smallest.texel, (std::array<uint8_t, 4>{100, 150, 200, 255}));
+
+    glBindTexture(GL_TEXTURE_CUBE_MAP, demo->textures->textureId("cubemap.bill"));
+    Level front = levelOf(GL_TEXTURE_CUBE_MAP_POSITIVE_Z, 6);  // 64 down to 1
+    EXPECT_EQ(front.width, 1);
+    EXPECT_EQ(front.texel, (std::array<uint8_t, 4>{250, 240, 230, 255}));
+    Level side = levelOf(GL_TEXTURE_CUBE_MAP_POSITIVE_X, 6);
+    EXPECT_EQ(side.width, 1);
+    EXPECT_EQ(side.texel, (std::array<uint8_t, 4>{0, 0, 0, 255}));
+
+    ASSERT_NE(demo->renderTargets, nullptr);
+    EXPECT_EQ(demo->renderTargets->count, 10);
+    EXPECT_EQ(demo->renderTargets->fullWidth, 512);
+    EXPECT_EQ(demo->renderTargets->areaWidth, 320);
+    ASSERT_NE(demo->noiseBuffer, nullptr);
+
+    // Every registered scene is scheduled once (only the scene classes that exist are registered).
+    int built = 0;
+    for (const DemoSceneEntry& entry : kDemoScenes) built += entry.create != nullptr;
+    EXPECT_EQ(demo->realSceneCount, built);
+    EXPECT_EQ(static_cast<int>(demo->spans.size()), built);
+
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 320);
+    EXPECT_EQ(viewport[3], 240);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    delete demo->renderTargets;
+    delete demo;
+  }
+}
+
+TEST(GrainOverlay, UploadsTheFrameGrainAndLeavesTheProjection) {
+  WorkingFolder folder("main_demo_init/grain");
+  MainDemo* demo = openDemo();
+  createNoiseTexture(*demo);
+  TextureRecord* record = demo->textures->find("dynamicNoise");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->width, kNoiseSize);
+  EXPECT_EQ(record->height, kNoiseSize);
+
+  std::vector<unsigned char> expected(kNoiseSize * kNoiseSize * 4), uploaded(expected.size());
+  updateNoiseTexture(*demo, 123456);
+  fillGrainNoise(expected.data(), 123456);
+  demo->textures->readPixels("dynamicNoise", uploaded.data());
+  EXPECT_EQ(uploaded, expected);
+
+  // The overlay over a white window under the loading screen's projection.
+  glViewport(0, 0, 320, 240);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(45.0, 1.333, 0.1, 1000.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(3, 4, 5);  // whatever the modelview holds comes back
+  GLfloat projectionBefore[16], modelviewBefore[16], projectionAfter[16], modelviewAfter[16];
+  glGetFloatv(GL_PROJECTION_MATRIX, projectionBefore);
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelviewBefore);
+  glClearColor(1, 1, 1, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  drawNoiseOverlay(*demo);
+  glGetFloatv(GL_PROJECTION_MATRIX, projectionAfter);
+  glGetFloatv(GL_MODELVIEW_MATRIX, modelviewAfter);
+  EXPECT_TRUE(std::equal(projectionBefore, projectionBefore + 16, projectionAfter));
+  EXPECT_TRUE(std::equal(modelviewBefore, modelviewBefore + 16, modelviewAfter));
+  GLint blendSource = 0;
+  glGetIntegerv(GL_BLEND_SRC, &blendSource);
+  EXPECT_EQ(blendSource, GL_SRC_ALPHA);
+
+  TestImage image = readBackBuffer(0, 0, 320, 240);
+  writeTestPicture("grain_overlay_on_white", image);
+  // White under deep blue of alpha up to 31/255: blue stays, red and green drop by at most
+  // 31/255 * (255 - 8) = 30; most pixels barely change and some visibly do.
+  int tooDark = 0, notBlue = 0, grainy = 0;
+  for (size_t i = 0; i < image.rgba.size(); i += 4) {
+    tooDark += image.rgba[i] < 224 || image.rgba[i + 1] < 224;
+    notBlue += image.rgba[i + 2] != 255;
+    grainy += image.rgba[i] < 240;
+  }
+  EXPECT_EQ(tooDark, 0);
+  EXPECT_EQ(notBlue, 0);
+  EXPECT_GT(grainy, 320 * 240 / 50);
+  EXPECT_LT(grainy, 320 * 240 / 2);
+
+  // The next millisecond gives other grain.
+  updateNoiseTexture(*demo, 123457);
+  glClear(GL_COLOR_BUFFER_BIT);
+  drawNoiseOverlay(*demo);
+  EXPECT_NE(readBackBuffer(0, 0, 320, 240).rgba, image.rgba);
+  delete demo;
+}
