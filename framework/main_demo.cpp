@@ -145,7 +145,8 @@ void MainDemo::scheduleTimeline() {
 }
 
 int MainDemo::init() {
-  std::cout << "demo init start.\n";
+  // Progress lines are flushed at once, so that they show while the program runs.
+  std::cout << "demo init start.\n" << std::flush;
   loadTextures();
   createNoiseTexture(*this);
 
@@ -167,10 +168,10 @@ int MainDemo::init() {
 
   if (musicEnabled && !loadMusic(kMusicPath)) {
     musicEnabled = false;
-    std::cout << "WARNING: Music file " << kMusicPath << " not found.\n";
+    std::cout << "WARNING: Music file " << kMusicPath << " not found.\n" << std::flush;
   }
 
-  std::cout << "start.\n";
+  std::cout << "start.\n" << std::flush;
   glViewport(0, 0, areaWidth, areaHeight);
   glEnable(GL_BLEND);
   return 0;
