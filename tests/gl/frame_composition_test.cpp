@@ -33,9 +33,12 @@ constexpr Colour kRed{255, 0, 0};
 constexpr Colour kBlue{0, 0, 255};
 constexpr Colour kGreen{0, 255, 0};
 
-// Clears the part of the viewport from row `from` to row `to` (fractions of its height, from the
-// bottom) to a colour.
-void clearRows(int areaWidth, int areaHeight, float from, float to, Colour c, float alpha = 1) {
+// Clears the part of the viewport (the drawing area) from row `from` to row `to` (fractions of its
+// height, from the bottom) to a colour.
+void clearRows(float from, float to, Colour c, float alpha = 1) {
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  const int areaWidth = viewport[2], areaHeight = viewport[3];
   glEnable(GL_SCISSOR_TEST);
   int y0 = static_cast<int>(from * areaHeight), y1 = static_cast<int>(to * areaHeight);
   glScissor(0, y0, areaWidth, y1 - y0);
@@ -56,11 +59,11 @@ class ColourScene : public Scene {
     lastTimeMs = demoTimeMs;
     switch (layout) {
       case kFill:
-        clearRows(kWidth, kHeight, 0, 1, top);
+        clearRows(0, 1, top);
         break;
       case kHalves:
-        clearRows(kWidth, kHeight, 0.5f, 1, top);
-        clearRows(kWidth, kHeight, 0, 0.5f, bottom);
+        clearRows(0.5f, 1, top);
+        clearRows(0, 0.5f, bottom);
         break;
       case kRightHalf:
         glEnable(GL_SCISSOR_TEST);
@@ -177,6 +180,18 @@ TEST_F(Composition, LetterboxBandShowsTheWholeSceneBetweenBlackBars) {
   EXPECT_EQ(mismatches(image, 75, 299, kRed), 0);
   EXPECT_EQ(mismatches(image, 301, 525, kBlue), 0);
   EXPECT_EQ(mismatches(image, 525, 600, kBlack), 0);
+}
+
+TEST_F(Composition, AreaIsStretchedToTheWindow) {
+  // Without exact pixels an 800 x 600 window draws into a 512 x 512 area, shown stretched.
+  open(true, false);
+  ASSERT_TRUE(demo->stretchToWindow);
+  add(new ColourScene("halves", ColourScene::kHalves, kRed, kBlue), 0, 10000);
+  TestImage image = frameAt(500);
+  writeTestPicture("frame_composition_stretched", image);
+  // (The outermost pixels blend with the black border of the clamped texture.)
+  EXPECT_EQ(mismatches(image, 1, 299, kRed, 1, kWidth - 1), 0);
+  EXPECT_EQ(mismatches(image, 301, kHeight - 1, kBlue, 1, kWidth - 1), 0);
 }
 
 TEST_F(Composition, WideDisplayKeepsTheExactPixels) {
