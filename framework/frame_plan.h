@@ -4,7 +4,10 @@
 // Slot layout of a composed frame: the n active scenes render into slots 0 .. n-1; a scene's own glow
 // passes then use slots n and n + 1 (the pool's `baseSlot` and the one after it); the active effects
 // write their outputs into slots n .. n + e - 1 after every scene has rendered; the last slot receives
-// the finished frame once the composition is done.
+// the finished frame once the composition is done, in every window configuration, so that a paused
+// demo can show it again. DemoApp::renderFrame refuses the scenes and effects that do not fit (with a
+// warning line on standard output, once while the situation lasts); a scene on the timeline that got
+// no slot, and a virtual scene whose effect is not running, are not drawn.
 #pragma once
 
 // Slots a scene's own passes use after the scene slots.
