@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 
 #include "support/mp3_fixture.h"
 #include "support/run_program.h"
@@ -17,11 +20,13 @@ constexpr int kStartTimeoutMs = 60000;
 
 std::string programPath(const std::string& name) { return std::string(VELMORA_BIN_DIR) + "/" + name; }
 
-// A run folder of the test's own: the generated data linked in when the build has made it.
-std::string runFolder(const std::string& name) {
+// A run folder of the test's own: the generated data linked in when the build has made it (the
+// music too unless `withMusic` is false).
+std::string runFolder(const std::string& name, bool withMusic = true) {
   std::string folder = scratchFilePath(name);
   mkdir(folder.c_str(), 0755);
   for (const char* entry : {"images", "models", "music", "velmora.scr"}) {
+    if (!withMusic && std::string(entry) == "music") continue;
     std::string source = std::string(VELMORA_RUN_DIR) + "/" + entry;
     if (access(source.c_str(), F_OK) == 0) symlink(source.c_str(), (folder + "/" + entry).c_str());
   }
@@ -187,8 +192,8 @@ TEST(ProgramEndToEnd, HoldingUpRunsTheDemoToItsEnd) {
   unsigned long window = startAndWaitForWindow(program, 1);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(sendKey(window, "keydown", "Up"));
-  // 263.5 s at 1.5 s per frame: a few hundred frames, then the program ends by itself.
-  ProgramResult result = program.wait(kStartTimeoutMs);
+  // 263.5 s at 1.5 s per frame: under two hundred frames, then the program ends by itself.
+  ProgramResult result = program.wait(150000);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
 }
@@ -255,4 +260,28 @@ TEST(ProgramEndToEnd, NoWindowEndsWithAMessage) {
     EXPECT_EQ(result.err.find(c.message), 0u) << result.err;
     EXPECT_EQ(countOccurrences(result.out, "maximum fbo"), 0) << result.out;
   }
+}
+
+// With a music file of 1.5 s the demo clock is the music's position: it runs on past the file's end
+// (the demo does not stop there), and seeking with Up moves it to the demo's end, where the program
+// ends by itself.
+TEST(ProgramEndToEnd, ShortMusicDrivesTheDemoClock) {
+  std::string folder = runFolder("run-short-music-" + std::to_string(getpid()), false);
+  mkdir((folder + "/music").c_str(), 0755);
+  ASSERT_TRUE(writeToneMp3(folder + "/music/velmora.mp3", 1.5, 44100, 2));
+  ProgramLaunch launch;
+  launch.path = programPath("velmora_direct");
+  launch.arguments = {"-res:320"};
+  launch.workingDirectory = folder;
+  RunningProgram program(launch);
+  unsigned long window = startAndWaitForWindow(program, 1);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  EXPECT_TRUE(program.running()) << "the demo ended with its music file";
+  ASSERT_TRUE(sendKey(window, "keydown", "Up"));
+  ProgramResult result = program.wait(150000);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(countOccurrences(result.out, "WARNING: Music file"), 0) << result.out;
 }
