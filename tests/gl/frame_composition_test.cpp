@@ -298,6 +298,17 @@ TEST_F(Composition, CrossfadeEffectShowsItsOutputInPlaceOfItsInputs) {
   delete demo->sceneById(output);
 }
 
+TEST_F(Composition, VirtualSceneWithoutItsEffectDrawsNothing) {
+  open(true);
+  ColourScene* dim = add(new ColourScene("dim", ColourScene::kFill, Colour{128, 0, 0}), 0, 10000);
+  int output = demo->addEffect("fade", demo->sceneId(dim), -1, 5000, 6000, nullptr, 0);
+  demo->scheduleScene(output, 0, 10000);
+  demo->sceneById(output)->compositeMode = 2;  // added on top: any slot drawn for it would show
+  TestImage image = frameAt(1000);
+  EXPECT_EQ(mismatches(image, 0, kHeight, Colour{128, 0, 0}), 0);
+  delete demo->sceneById(output);
+}
+
 TEST_F(Composition, ScenesBeyondThePoolAreRefusedWithAMessage) {
   open(true);
   std::vector<ColourScene*> scenes;
