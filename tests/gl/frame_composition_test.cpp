@@ -313,9 +313,10 @@ TEST_F(Composition, ScenesBeyondThePoolAreRefusedWithAMessage) {
   open(true);
   std::vector<ColourScene*> scenes;
   for (int i = 0; i < 9; ++i) {
-    scenes.push_back(add(new ColourScene("fill" + std::to_string(i), ColourScene::kFill, i == 8 ? kBlue : kRed), 0,
+    scenes.push_back(add(new ColourScene("fill" + std::to_string(i), ColourScene::kFill, Colour{128, 0, 0}), 0,
                          10000));
   }
+  scenes[8]->compositeMode = 2;  // added on top: any slot drawn for the refused scene would show
   testing::internal::CaptureStdout();
   TestImage image = frameAt(500);
   frameAt(600);
@@ -326,5 +327,5 @@ TEST_F(Composition, ScenesBeyondThePoolAreRefusedWithAMessage) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(scenes[i]->frames, 2) << i;
   EXPECT_EQ(scenes[8]->frames, 0);
   EXPECT_EQ(demo->renderTargets->baseSlot, 8);
-  EXPECT_EQ(mismatches(image, 0, kHeight, kRed), 0);  // the refused blue scene is not drawn
+  EXPECT_EQ(mismatches(image, 0, kHeight, Colour{128, 0, 0}), 0);  // the refused scene is not drawn
 }
