@@ -8,6 +8,7 @@
 
 #include "engine/capabilities.h"
 #include "engine/video.h"
+#include "engine/world.h"
 #include "framework/scene.h"
 
 glcontext::DeviceContext deviceContext = nullptr;
@@ -170,6 +171,8 @@ void DemoApp::checkExtensions() {
     glGetIntegerv(GL_MAX_TEXTURE_UNITS_ARB, &units);
     textureUnitCount = units;
     std::cout << "Number of texture units supported " << textureUnitCount << "\n";
+    // The world's passes use units 0 to 3: say so now when there are fewer.
+    World::checkTextureUnits(textureUnitCount);
   } else {
     reportMissing("ARB_multitexture");
     hasMultitexture = false;

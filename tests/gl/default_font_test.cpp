@@ -11,33 +11,11 @@
 #include "engine/texture_manager.h"
 #include "framework/demo_app.h"
 #include "support/gl_test_window.h"
+#include "hold_display.h"
 #include "working_folder.h"
-
-// Two Xlib calls (Xlib.h's macros clash with GoogleTest's names).
-extern "C" {
-struct _XDisplay;
-_XDisplay* XOpenDisplay(const char* name);
-int XCloseDisplay(_XDisplay* display);
-}
 
 namespace {
 
-
-// Each demo object shuts SDL down when it is destroyed. A bare X server (Xvfb) resets when its last
-// client leaves, and a window opened during that reset fails; a connection held for the whole test
-// keeps the server up between the demo objects.
-class HoldDisplay : public ::testing::Environment {
- public:
-  void SetUp() override { display_ = XOpenDisplay(nullptr); }
-  void TearDown() override {
-    if (display_) XCloseDisplay(display_);
-  }
-
- private:
-  _XDisplay* display_ = nullptr;
-};
-const ::testing::Environment* const holdDisplay =
-    ::testing::AddGlobalTestEnvironment(new HoldDisplay);
 
 DemoApp* makeDemo() { return new DemoApp("font test", 64, 64, 64, 64, true, 32, false, true, false); }
 

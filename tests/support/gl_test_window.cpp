@@ -19,9 +19,14 @@ bool openTestWindow(int width, int height) {
     resetTestGlState();
     return true;
   }
-  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) < 0) {
-    std::fprintf(stderr, "test window: SDL_Init failed: %s\n", SDL_GetError());
-    return false;
+  // A busy X server now and then drops a fresh connection: try a few times before giving up.
+  for (int attempt = 0; !SDL_WasInit(SDL_INIT_VIDEO); ++attempt) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) >= 0) break;
+    if (attempt == 3) {
+      std::fprintf(stderr, "test window: SDL_Init failed: %s\n", SDL_GetError());
+      return false;
+    }
+    SDL_Delay(200);
   }
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);

@@ -2,12 +2,12 @@
 // files, and calls made out of order. Everything runs on the manual output, so nothing waits.
 #include "support/mp3_fixture.h"
 #include "platform/music.h"
+#include "engine/random.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -125,9 +125,9 @@ TEST(MusicStream, TagsAroundTheFramesLeaveTheLengthExact) {
 TEST(MusicStream, BadFilesFailCleanly) {
   const std::vector<unsigned char> good = encodeToneMp3(2.5, 44100, 2);
   ASSERT_GT(good.size(), 4000u);
-  std::mt19937 generator(12345);
+  engineSrand(12345);
   std::vector<unsigned char> noise(256 * 1024);
-  for (unsigned char& byte : noise) byte = static_cast<unsigned char>(generator());
+  for (unsigned char& byte : noise) byte = static_cast<unsigned char>(engineRand() >> 3);
   const std::string text = "This is a text file, not an MP3 file.\n";
   auto cut = [&](size_t size) { return std::vector<unsigned char>(good.begin(), good.begin() + size); };
   std::vector<unsigned char> holed = good;  // 2000 bytes of the middle overwritten: frames lost
