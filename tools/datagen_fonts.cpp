@@ -24,7 +24,7 @@ struct FontGrid {
 // are drawn wider than its box, so its glyphs are rendered narrower to look right on screen.
 const FontGrid kGrids[] = {
     {"fonge3bb.png", 2048, 1024, 39.0f, 30.0f, 80.0f, 58.5f, 58.0f, 54.0f, 34, 42},
-    {"font2.png", 1024, 1024, 43.0f, 37.0f, 62.4f, 57.0f, 38.0f, 55.0f, 24, 42},
+    {"font2.png", 1024, 1024, 43.0f, 37.0f, 62.4f, 57.0f, 38.0f, 55.0f, 14, 42},
 };
 
 // Copies the coverage into the image, keeping only the part inside the box [x0, x1) x [y0, y1);
