@@ -81,6 +81,10 @@ void Object3D::setMaterial(const Material& m) {
   Material& d = materials[materialSlot];
   Material keep = d;
   d = m;
+  // Shell textures: only the first shellCount names are copied; the rest keep their values.
+  const int shells = m.shellCount < 0 ? 0 : (m.shellCount > kMaxShells ? kMaxShells : m.shellCount);
+  for (int shell = shells; shell < kMaxShells; ++shell)
+    d.shellTextures[shell] = keep.shellTextures[shell];
   // Layers beyond the source's layerCount keep the destination's previous values.
   for (int layer = (m.layerCount < 0 ? 0 : m.layerCount); layer < kMaxLayers; ++layer) {
     d.layerMode[layer] = keep.layerMode[layer];

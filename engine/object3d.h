@@ -147,7 +147,8 @@ class Object3D {
   // returns its slot, or -1 when a corner is not a live vertex slot. Marks topology and normals dirty.
   int addTriangle(int i, int j, int k);
   // Copies m into materials[materialSlot]: all fields, but the layer arrays only for the first
-  // m.layerCount layers (the others keep their values). Sets no dirty flag.
+  // m.layerCount layers and the shell textures only for the first m.shellCount shells (the others
+  // keep their values). Sets no dirty flag.
   void setMaterial(const Material& m);
 
   Vec3& positionRef() { return position; }

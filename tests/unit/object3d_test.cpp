@@ -125,6 +125,36 @@ TEST_F(Object3DTest, SetMaterialCopiesOnlyTheUsedLayers) {
   EXPECT_EQ(d.shellTextures[1], 12u);
 }
 
+TEST_F(Object3DTest, SetMaterialCopiesOnlyTheUsedShellTextures) {
+  Object3D o;
+  Material before;
+  before.shellCount = kMaxShells;
+  for (int i = 0; i < kMaxShells; ++i) before.shellTextures[i] = 500 + i;
+  o.setMaterial(before);
+
+  Material m;
+  m.shellCount = 2;
+  for (int i = 0; i < kMaxShells; ++i) m.shellTextures[i] = 900 + i;
+  o.setMaterial(m);
+  const Material& d = o.materials[0];
+  EXPECT_EQ(d.shellCount, 2);
+  EXPECT_EQ(d.shellTextures[0], 900u);
+  EXPECT_EQ(d.shellTextures[1], 901u);
+  // Beyond shellCount the slot keeps the names it had.
+  EXPECT_EQ(d.shellTextures[2], 502u);
+  EXPECT_EQ(d.shellTextures[kMaxShells - 1], 500u + kMaxShells - 1);
+
+  // A count outside 0 .. 64 copies no name (negative) or all of them (too large).
+  m.shellCount = -3;
+  o.setMaterial(m);
+  EXPECT_EQ(d.shellTextures[0], 900u);
+  EXPECT_EQ(d.shellTextures[5], 505u);
+  m.shellCount = 1000;
+  m.shellTextures[kMaxShells - 1] = 7;
+  o.setMaterial(m);
+  EXPECT_EQ(d.shellTextures[kMaxShells - 1], 7u);
+}
+
 TEST_F(Object3DTest, NormalsOfDegenerateTriangleAndIsolatedVertex) {
   Object3D o;
   int a = addPoint(o, 0, 0, 0);
