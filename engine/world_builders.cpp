@@ -178,7 +178,7 @@ void World::buildRibbon(int objectIndex, float time, float phase, float brightne
     direction = direction.rotateAroundAxis(0, static_cast<float>(turnB));
     side = side.rotateAroundAxis(2, static_cast<float>(turnC));
     side = side.rotateAroundAxis(0, static_cast<float>(turnD));
-    position += direction * (4.5f * 0.025f);
+    position += direction * 4.5f * 0.025f;
   }
 }
 
