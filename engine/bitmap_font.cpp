@@ -170,8 +170,9 @@ void BitmapFont::drawText(const std::string& text, bool centred, float x, float 
     const GlyphCell cell = cellOf(ch);
     if (drawable && cell.inGrid) {
       const float slot = x + static_cast<float>(column) - static_cast<float>(n - 1) * 0.5f;
-      const Vec3 centre = position + right * (scaleX * step * slot) +
-                          up * (static_cast<float>(line) * lineHeight);
+      // The offset along right and up is summed first, then added to the position.
+      const Vec3 offset = right * (scaleX * step * slot) + up * (static_cast<float>(line) * lineHeight);
+      const Vec3 centre = position + offset;
       drawGlyph(cell, centre, scaleX, scaleY, glyphCallback, param, blendMode);
     }
     ++column;

@@ -246,9 +246,8 @@ void SplinePath::draw(Camera* camera, const Vec3& colour, float alpha, float seg
     glLineWidth(w * scale);
 
     // Wider ends are brighter (a zero base width leaves the colour as it is).
-    const float brightening = width != 0.0f ? 0.3f / width : 0.0f;
-    const float bStart = previousWidth * brightening + 1.0f;
-    const float bEnd = w * brightening + 1.0f;
+    const float bStart = width != 0.0f ? previousWidth * 0.3f / width + 1.0f : 1.0f;
+    const float bEnd = width != 0.0f ? w * 0.3f / width + 1.0f : 1.0f;
 
     Vec3 dir = current - previous;
     if (i == first + 1) prevDir = dir;

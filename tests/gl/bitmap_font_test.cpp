@@ -145,6 +145,20 @@ TEST_F(BitmapFontTest, PlacementVectorsAndCallbackArguments) {
   EXPECT_EQ(m[12], 0.0f);  // the matrix is popped after each glyph
 }
 
+TEST_F(BitmapFontTest, OffsetIsSummedBeforeItIsAddedToThePosition) {
+  // Along x: position 1, half an advance of 2^-24 along right, one line of 2^-24 along up. Each
+  // term alone is half a float step at 1 and rounds away; their sum is a whole step.
+  const float tiny = std::ldexp(1.0f, -24);
+  BitmapFont font(&textures, gridDesc());
+  font.setPlacement(Vec3(1, 0, 0), Vec3(1, 0, 0), Vec3(1, 0, 0));
+  font.setMetrics(0.1f, 0.05f, 2.0f * tiny, tiny);
+  font.setCursor(0, 1);
+  glLoadIdentity();
+  font.drawText("A", false, 0, 0, 1, 1, recordGlyph, 0, 0);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].x, std::nextafter(1.0f, 2.0f));
+}
+
 TEST_F(BitmapFontTest, GridCellsAndCharactersOutsideIt) {
   BitmapFont font(&textures, gridDesc());
   const GlyphCell g = font.cellOf('G');  // index 6: column 2, row 1

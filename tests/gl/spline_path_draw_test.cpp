@@ -122,3 +122,21 @@ TEST_F(SplinePathDraw, TooFewSegmentsDrawNothing) {
   const TestImage image = readWindow();
   for (int x = 0; x < kSize; x += 4) EXPECT_FALSE(lit(image, x, kSize / 2)) << x;
 }
+
+TEST_F(SplinePathDraw, EndBrightnessIsWidthTimesThreeTenthsOverTheBaseWidth) {
+  // Past the bulge every segment has the base width w0, so the last colour set is the colour
+  // times (w0 * 0.3 / w0 + 1), evaluated left to right. For w0 = 27.75 that differs in the last
+  // bit from w0 * (0.3 / w0) + 1.
+  SplinePath path(false);
+  for (float x : {-3.0f, -1.0f, 1.0f, 3.0f}) path.addPoint(x, 0, 0);
+  path.computeTangents(true, 0.6f);
+  Camera camera = frontCamera();
+  volatile float w0 = 27.75f;  // kept out of constant folding
+  const float expected = w0 * 0.3f / w0 + 1.0f;
+  ASSERT_NE(expected, w0 * (0.3f / w0) + 1.0f);
+  path.draw(&camera, Vec3(1, 1, 1), 1, 64, w0, 0, 0, 0.5f);
+  GLfloat colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  EXPECT_EQ(colour[0], expected);
+  EXPECT_EQ(colour[3], expected);
+}
