@@ -177,7 +177,8 @@ void RenderTargetPool::stripBlur(int slot, int passes, float spreadX, float spre
   const float hh = static_cast<float>(fullHalfHeight);
   const float segments = static_cast<float>(strips - 1);
   for (int i = 0; i < passes; ++i) {
-    const float growth = static_cast<float>(i + 1) / static_cast<float>(passes);
+    const float k = static_cast<float>(i + 1);
+    const float n = static_cast<float>(passes);
     glClear(GL_COLOR_BUFFER_BIT);
     glBindTexture(GL_TEXTURE_2D, i == 0 ? slotImage(slot) : slotSecond(slot));
     glColor4f(red, green, blue, kTapAlpha);
@@ -189,8 +190,8 @@ void RenderTargetPool::stripBlur(int slot, int passes, float spreadX, float spre
         }
         // Boundary j: texture offset (u, v) and height y.
         auto boundary = [&](int j, float* u, float* v, float* y) {
-          const float dx = static_cast<float>(lowWidth) * (1.0f / 1024) * spreadX * weights[j] * growth;
-          const float dy = static_cast<float>(lowHeight) * (1.0f / 512) * spreadY * weights[j] * growth;
+          const float dx = static_cast<float>(lowWidth) * (1.0f / 1024) * spreadX * weights[j] * k / n;
+          const float dy = static_cast<float>(lowHeight) * (1.0f / 512) * spreadY * weights[j] * k / n;
           *u = static_cast<float>(c) * dx - dx / 2;
           *v = static_cast<float>(j) / segments + static_cast<float>(r) * dy - dy / 2;
           *y = -hh + static_cast<float>(j) * 2 * hh / segments;

@@ -116,7 +116,7 @@ void generateCurveGrid(void* /*unused*/, unsigned char** image, int byteOffset, 
     const int n = truncate(distance);
     const int steps = n + 2;
     const float fraction = distance - n;
-    const Vec3 step = span * (1.0f / (n + 1));
+    const Vec3 step = span / static_cast<float>(n + 1);
 
     const Vec3& source = strokeColours[s];
     Vec3 colour;
