@@ -160,13 +160,13 @@ struct Rig {
   }
 
   // The glow pass (half size, material slot 1, straight path, shadow maps rendered); returns the
-  // lower-left quarter of the window that it fills.
-  TestImage glowPass() {
+  // lower-left quarter of the window that it fills. Unlit, the ambient pass only fills depth.
+  TestImage glowPass(bool lit = true) {
     pool->lowRes = 1;
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    EXPECT_TRUE(world.render(&camera, false, true, 1, false, pool.get(), true, true, true, true));
+    EXPECT_TRUE(world.render(&camera, false, true, 1, false, pool.get(), true, true, true, lit));
     return readBackBuffer(0, 0, kWidth, kHeight);
   }
 
@@ -278,6 +278,33 @@ TEST_F(WorldRender, BothPassesWithShadowFramebuffer) {
 }
 
 TEST_F(WorldRender, BothPassesWithShadowMapInBackBuffer) { renderBothPasses(false, false); }
+
+// An unlit glow pass (scenes that pass lit 0): the ambient pass writes depth but no colour, so
+// only the spot light's additive image shows: black in the middle cube's shadow and around the
+// backdrop, bright where the light falls; the cubes still hide what lies behind them.
+TEST_F(WorldRender, UnlitGlowPassShowsOnlyTheLight) {
+  hasFramebufferObjects = false;
+  Rig rig;
+  testing::internal::CaptureStdout();
+  rig.build();
+  testing::internal::GetCapturedStdout();
+  rig.glowPass(true);
+  const TestImage litGlow = readBackBuffer(0, 0, kWidth / 2, kHeight / 2);
+  rig.glowPass(false);
+  const TestImage glow = readBackBuffer(0, 0, kWidth / 2, kHeight / 2);
+  writeTestPicture("world_glow_pass_unlit", glow);
+  const Probe p = probe(rig.camera, kWidth / 2, kHeight / 2);
+  // Lit: the ambient pass brightens the shadow too; unlit, nothing is left there.
+  EXPECT_GT(brightness(litGlow, p.shadow.x, p.shadow.y), 2);
+  EXPECT_LT(brightness(glow, p.shadow.x, p.shadow.y), 2);
+  for (const Point& lit : p.lit) {
+    EXPECT_GT(brightness(glow, lit.x, lit.y), 30) << lit.x << ", " << lit.y;
+    // The light's image is the same with or without the ambient colour under it (additive).
+    EXPECT_LE(brightness(glow, lit.x, lit.y), brightness(litGlow, lit.x, lit.y) + 3);
+  }
+  // Outside the backdrop (top left corner of the quarter) the unlit pass leaves black.
+  EXPECT_EQ(meshtest::pixel(glow, 3, 3).sum(), 0);
+}
 
 // The pool's framebuffer mode (the demo never asks for it): masks and light images go through the
 // slots' framebuffers instead of back-buffer copies.
