@@ -226,10 +226,12 @@ int DemoApp::readClock() {
   if (musicLoaded) {
     unsigned int position = 0;
     // An unreadable position keeps the latest reading.
-    if (::music::channelGetPosition(musicChannel, &position) != ::music::Ok) return timeMs;
-    return position > 0x7fffffffu ? 0x7fffffff : static_cast<int>(position);
+    if (::music::channelGetPosition(musicChannel, &position) != ::music::Ok) return lastClockMs;
+    lastClockMs = position > 0x7fffffffu ? 0x7fffffff : static_cast<int>(position);
+    return lastClockMs;
   }
-  return clock.elapsed();
+  lastClockMs = clock.elapsed();
+  return lastClockMs;
 }
 
 int DemoApp::currentTime() {
@@ -274,7 +276,7 @@ bool DemoApp::isPaused() { return paused; }
 bool DemoApp::isStarted() { return started; }
 
 void DemoApp::setClock(int ms) {
-  timeMs = ms;
+  timeMs = lastClockMs = ms;
   if (musicLoaded) {
     ::music::channelSetPosition(musicChannel, static_cast<unsigned int>(ms));
   } else {

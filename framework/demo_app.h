@@ -172,6 +172,9 @@ class DemoApp {
  private:
   // The clock reading without storing it.
   int readClock();
+  // The latest raw clock reading (never includes `timeOffsetMs`): what an unreadable music position
+  // gives, so a failed read during the rewind does not add the offset twice.
+  int lastClockMs = 0;
   // Sets the clock (music position or `clock`) to `ms`; timeMs := ms.
   void setClock(int ms);
   // Constructor steps after the window is open.

@@ -187,3 +187,18 @@ TEST(DemoMusic, DemoTimeFollowsTheMusic) {
   EXPECT_GT(app->currentTime(), 2600);
   delete app;
 }
+
+// An unreadable music position keeps the latest raw reading; the frame's stored time, which carries
+// the rewind offset, never feeds back into the clock.
+TEST(DemoMusic, UnreadablePositionKeepsTheRawReading) {
+  DemoApp* app = windowless();
+  app->musicLoaded = true;  // with no channel every position read fails
+  app->musicChannel = nullptr;
+  app->seekTo(250000);
+  app->timeOffsetMs = -200000;
+  app->timeMs = app->currentTime() + app->timeOffsetMs;  // what a frame stores
+  EXPECT_EQ(app->currentTime(), 250000);
+  EXPECT_EQ(app->currentTime(), 250000);
+  app->musicLoaded = false;
+  delete app;
+}
