@@ -1,7 +1,9 @@
 // Reading binary mesh files: the checked decoder, the file reader and World::loadMesh.
 #include "engine/mesh_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -147,12 +149,14 @@ int decodeMeshFile(const unsigned char* bytes, size_t size, MeshFileData& mesh, 
 
 int readMeshFile(const std::string& path, MeshFileData& mesh) {
   mesh = MeshFileData();
-  FILE* file = std::fopen(path.c_str(), "rb");
-  struct stat info;
-  // A folder opens on Linux too, but it is no file to read.
-  if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode))) {
-    std::fclose(file);
-    file = nullptr;
+  // Opened without blocking and checked before reading: a folder opens on Linux too, and a named
+  // pipe without a writer would block the open for good; neither is a file to read.
+  FILE* file = nullptr;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) file = fdopen(fd, "rb");
+    if (!file) ::close(fd);
   }
   if (!file) {
     std::cout << "ERROR: file " << path << " not found\n";

@@ -1,13 +1,16 @@
 // Binary mesh files: encoding, checked decoding and reading, and the AC3D model converter.
 #include "engine/mesh_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 
 #include "support/gl_test_window.h"
 
@@ -218,3 +221,27 @@ TEST(MeshFile, ReadingReportsMissingEmptyAndDamagedFiles) {
   EXPECT_EQ(readMeshFile(good, mesh), 0);
   EXPECT_EQ(mesh.triangleCount(), 2u);
 }
+
+// A named pipe that nobody writes to is no file either: it is refused at once instead of
+// blocking the reader.
+TEST(MeshFile, ReadingANamedPipeNeitherBlocksNorReads) {
+  const std::string pipe = tempPath("pipe.a3d");
+  std::remove(pipe.c_str());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  testing::internal::CaptureStdout();
+  auto reading = std::async(std::launch::async, [&pipe] {
+    MeshFileData mesh;
+    return readMeshFile(pipe, mesh);
+  });
+  if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "reading a named pipe blocks";
+    // Open the other end so that the blocked reader can finish.
+    const int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    reading.wait();
+    if (writer >= 0) close(writer);
+  }
+  EXPECT_EQ(reading.get(), kMeshFileNotFound);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: file " + pipe + " not found\n");
+  std::remove(pipe.c_str());
+}
+
