@@ -63,7 +63,8 @@ struct MeshFileData {
 int decodeMeshFile(const unsigned char* bytes, size_t size, MeshFileData& mesh, std::string& problem);
 
 // Reads and decodes the file at `path` with one read. On failure prints the line of its code to
-// standard output and returns the code (see above); on success returns 0.
+// standard output and returns the code (see above); on success returns 0. Anything but a regular
+// file (a folder, a named pipe) counts as not found; the open never blocks.
 int readMeshFile(const std::string& path, MeshFileData& mesh);
 
 // Encodes a mesh as a file image. vertexQuantisation and texCoordQuantisation: 1 = uint16,
