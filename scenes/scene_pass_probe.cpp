@@ -1,0 +1,3 @@
+#include "scenes/scene_pass_probe.h"
+
+ScenePassProbe scenePassProbe = nullptr;
