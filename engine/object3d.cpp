@@ -7,7 +7,7 @@
 
 #include "engine/capabilities.h"
 
-Object3D::Object3D() : lightSettings(new LightSettings()) {}
+Object3D::Object3D() : ownLightSettings(new LightSettings()) {}
 
 Object3D::~Object3D() = default;
 

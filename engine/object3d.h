@@ -194,7 +194,9 @@ class Object3D {
   void toEyeSpace();
 
   // ---- Light and shadow map (object3d_light.cpp) ------------------------------------------------
-  LightSettings* getLightSettings() { return lightSettings.get(); }
+  // The object's own light record (callers change spotDirection and the other fields through it).
+  LightSettings* lightSettings() { return ownLightSettings.get(); }
+  const LightSettings* lightSettings() const { return ownLightSettings.get(); }
   // Copies isLight, ambient, diffuse, specular, spotDirection, positional, offset, spotExponent,
   // spotCutoff, the three attenuations, castsShadow and shadowMapSize; the rest keeps its values.
   void setLightSettings(const LightSettings& source);
@@ -289,7 +291,7 @@ class Object3D {
 
   float storedModelMatrix[16] = {};
   float eyeMatrix[16] = {};
-  std::unique_ptr<LightSettings> lightSettings;
+  std::unique_ptr<LightSettings> ownLightSettings;  // read through lightSettings()
 
   uint8_t vertexArraysDirty = 1;
   uint8_t alphaDirty = 1;

@@ -42,7 +42,7 @@ void requireCompleteShadowFramebuffer(unsigned int status) {
 }
 
 void Object3D::setLightSettings(const LightSettings& source) {
-  LightSettings& d = *lightSettings;
+  LightSettings& d = *lightSettings();
   d.isLight = source.isLight;
   copyColour(source.ambient, d.ambient);
   copyColour(source.diffuse, d.diffuse);
@@ -60,7 +60,7 @@ void Object3D::setLightSettings(const LightSettings& source) {
 }
 
 void Object3D::createShadowMap() {
-  LightSettings& l = *lightSettings;
+  LightSettings& l = *lightSettings();
   l.castsShadow = 1;
   glGenTextures(1, &l.depthTexture);
   glBindTexture(GL_TEXTURE_2D, l.depthTexture);
@@ -91,7 +91,7 @@ void Object3D::createShadowMap() {
 }
 
 void Object3D::beginShadowPass() {
-  const LightSettings& l = *lightSettings;
+  const LightSettings& l = *lightSettings();
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadMatrixf(l.lightProjection);
@@ -118,7 +118,7 @@ void Object3D::beginShadowPass() {
 }
 
 void Object3D::endShadowPass() {
-  const LightSettings& l = *lightSettings;
+  const LightSettings& l = *lightSettings();
   if (!hasFramebufferObjects) {
     glBindTexture(GL_TEXTURE_2D, l.depthTexture);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, l.shadowMapSize, l.shadowMapSize);
@@ -147,7 +147,7 @@ void Object3D::endShadowPass() {
 // Eye-linear generation of S, T, R, Q from the rows of bias x projection x view, with `texture`
 // bound as the active unit's 2D texture.
 void Object3D::setProjectiveTexgen(unsigned int texture) {
-  const LightSettings& l = *lightSettings;
+  const LightSettings& l = *lightSettings();
   float projView[16];
   float t[16];
   multiplyMatrices(l.lightProjection, l.lightView, projView);
@@ -173,7 +173,7 @@ static void disableProjectiveTexgen() {
 }
 
 void Object3D::bindShadowMap() {
-  const LightSettings& l = *lightSettings;
+  const LightSettings& l = *lightSettings();
   setProjectiveTexgen(l.depthTexture);
   setTextureSampling(GL_TEXTURE_2D, GL_CLAMP_TO_BORDER_ARB, GL_LINEAR, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE_ARB, GL_COMPARE_R_TO_TEXTURE_ARB);
@@ -192,7 +192,7 @@ void Object3D::unbindShadowMap() {
 }
 
 void Object3D::bindProjector() {
-  setProjectiveTexgen(lightSettings->projectorTexture);
+  setProjectiveTexgen(lightSettings()->projectorTexture);
   setTextureSampling(GL_TEXTURE_2D, GL_CLAMP_TO_BORDER_ARB, GL_LINEAR, GL_LINEAR);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -201,7 +201,7 @@ void Object3D::bindProjector() {
 void Object3D::unbindProjector() { disableProjectiveTexgen(); }
 
 void Object3D::applyLight(int& lightIndex) {
-  LightSettings& l = *lightSettings;
+  LightSettings& l = *lightSettings();
   if (!l.isLight) return;
   GLenum light = GL_LIGHT0;
   if (lightIndex == 0) {

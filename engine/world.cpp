@@ -46,7 +46,7 @@ int World::addLight(LightSettings& settings, float /*near*/, float /*far*/, int 
   }
   Object3D* light = objects[index];
   light->setLightSettings(settings);
-  if (light->lightSettings->castsShadow) {
+  if (light->lightSettings()->castsShadow) {
     glActiveTextureARB(GL_TEXTURE1_ARB);
     glEnable(GL_TEXTURE_2D);
     light->createShadowMap();
@@ -102,7 +102,7 @@ void World::collectLights(bool skipCollect, bool keepList) {
   if (!keepList) lights.clear();
   if (skipCollect) return;
   for (Object3D* object : objects) {
-    if (object->lightSettings->isLight) lights.push_back(object);
+    if (object->lightSettings()->isLight) lights.push_back(object);
   }
 }
 

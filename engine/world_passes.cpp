@@ -13,7 +13,7 @@ void selectUnit(int unit) { glActiveTextureARB(GL_TEXTURE0_ARB + unit); }
 // Points the object's light-facing data at the light being drawn.
 void aimAtLight(Object3D* object, const Object3D* light) {
   object->lightPosition = light->position;
-  object->lightDirection = light->lightSettings->spotDirection;
+  object->lightDirection = light->lightSettings()->spotDirection;
 }
 
 void applyAsFirstLight(Object3D* light) {
@@ -134,7 +134,7 @@ void World::lightingPass(bool skipObjects, bool lit) {
   glEnable(GL_COLOR_MATERIAL);
 
   for (Object3D* light : lights) {
-    if (!light->lightSettings->castsShadow) {
+    if (!light->lightSettings()->castsShadow) {
       applyAsFirstLight(light);
       if (!skipObjects) {
         for (Object3D* object : objects) {
@@ -193,7 +193,7 @@ void World::shadowMapPass(bool skipObjects) {
   selectUnit(0);
   glDisable(GL_BLEND);
   for (Object3D* light : lights) {
-    if (!light->lightSettings->castsShadow) continue;
+    if (!light->lightSettings()->castsShadow) continue;
     applyAsFirstLight(light);
     light->beginShadowPass();
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -223,7 +223,7 @@ int World::shadowMaskPass(bool skipObjects, RenderTargetPool* pool, bool update)
   lightMaskIndex.clear();
   int i = 0;
   for (Object3D* light : lights) {
-    if (!light->lightSettings->castsShadow) {
+    if (!light->lightSettings()->castsShadow) {
       lightMaskIndex.push_back(-1);
       continue;
     }

@@ -114,7 +114,7 @@ TEST_F(Object3DLight, ShadowMapCreationWithAndWithoutFramebuffers) {
     o.setLightSettings(s);
     o.position = Vec3(1, 5, 2);
     o.createShadowMap();
-    const LightSettings& l = *o.getLightSettings();
+    const LightSettings& l = *o.lightSettings();
     EXPECT_TRUE(glIsTexture(l.depthTexture)) << fbo;
     EXPECT_EQ(l.framebuffer != 0, fbo);
     GLint width = 0;
@@ -172,7 +172,7 @@ TEST_F(Object3DLight, ShadowPassWritesDepthButNoColour) {
         ASSERT_EQ(pixel(image, x, y).b, 255) << "colour written at " << x << "," << y << " fbo "
                                              << fbo;
     std::vector<float> depth(64 * 64);
-    glBindTexture(GL_TEXTURE_2D, light.getLightSettings()->depthTexture);
+    glBindTexture(GL_TEXTURE_2D, light.lightSettings()->depthTexture);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
     // Back faces of the box (front faces are culled) lie at distance 6: depth well below 1 in
     // the middle of the map; the corners see nothing.

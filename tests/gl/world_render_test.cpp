@@ -127,7 +127,7 @@ struct Rig {
     const int index = world.addLight(settings, 0.1f, 100.0f, kWidth, kHeight);
     Object3D* light = world.objects[index];
     light->position = position;
-    light->lightSettings->spotDirection = (target - position).normalized();
+    light->lightSettings()->spotDirection = (target - position).normalized();
     return index;
   }
 
@@ -242,7 +242,7 @@ void renderBothPasses(bool shadowFramebuffers, bool poolFramebuffers) {
   testing::internal::CaptureStdout();
   rig.build();
   const std::string line = testing::internal::GetCapturedStdout();
-  const int mapSize = rig.world.objects[rig.lightIndex]->lightSettings->shadowMapSize;
+  const int mapSize = rig.world.objects[rig.lightIndex]->lightSettings()->shadowMapSize;
   // Without framebuffer objects the map is drawn in the back buffer: it must fit the window.
   EXPECT_EQ(mapSize, shadowFramebuffers ? 1024 : 128);
   EXPECT_EQ(line, "final shadowmap size is " + std::to_string(mapSize) + "\n");
@@ -339,7 +339,7 @@ TEST_F(WorldRender, ShadowMapSizeFollowsTheWindowWithoutFramebuffers) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "final shadowmap size is " + std::to_string(c.expected) + "\n");
     EXPECT_EQ(settings.shadowMapSize, c.expected);
-    const LightSettings& made = *world.objects[index]->lightSettings;
+    const LightSettings& made = *world.objects[index]->lightSettings();
     EXPECT_EQ(made.shadowMapSize, c.expected);
     EXPECT_NE(made.depthTexture, 0u);
     EXPECT_EQ(made.framebuffer != 0, c.fbo);
@@ -358,8 +358,8 @@ TEST_F(WorldRender, LightWithoutShadowIsAddedWithoutMask) {
   testing::internal::CaptureStdout();
   rig.build(true);
   testing::internal::GetCapturedStdout();
-  LightSettings& plain = *rig.world.objects[rig.plainLightIndex]->lightSettings;
-  LightSettings& shadowed = *rig.world.objects[rig.lightIndex]->lightSettings;
+  LightSettings& plain = *rig.world.objects[rig.plainLightIndex]->lightSettings();
+  LightSettings& shadowed = *rig.world.objects[rig.lightIndex]->lightSettings();
   const Point spot = probe(rig.camera, kWidth, kHeight).shadow;
 
   auto frame = [&](const char* name) {
@@ -440,7 +440,7 @@ TEST_F(WorldRender, UpdateSkipAndNoLights) {
   testing::internal::GetCapturedStdout();
   rig.glowPass();
   ASSERT_EQ(rig.world.lights.size(), 1u);
-  rig.world.objects[rig.lightIndex]->lightSettings->isLight = 0;
+  rig.world.objects[rig.lightIndex]->lightSettings()->isLight = 0;
   rig.normalPass();  // update clear: the list keeps the light
   EXPECT_EQ(rig.world.lights.size(), 1u);
   for (Object3D* o : rig.world.objects) EXPECT_EQ(o->materialSlot, 0);

@@ -68,7 +68,7 @@ TEST_F(Object3DTest, DefaultsOfMaterialLightAndObject) {
   EXPECT_EQ(m.shellTexScaleU, 2.0f);
   EXPECT_EQ(m.shellLength, 0.75f);
   EXPECT_EQ(m.texScaleV[2], 1.0f);
-  const LightSettings& l = *o.getLightSettings();
+  const LightSettings& l = *o.lightSettings();
   EXPECT_EQ(l.ambient[0], -1.0f);
   EXPECT_EQ(l.ambient[3], 1.0f);
   EXPECT_EQ(l.spotDirection.z, 1.0f);
@@ -335,7 +335,7 @@ TEST(Object3DLightRecord, SetLightSettingsCopiesOnlyItsSubset) {
   s.modelAmbient[0] = 1;       // not copied
   s.lightView[12] = 5;         // not copied
   o.setLightSettings(s);
-  const LightSettings& d = *o.getLightSettings();
+  const LightSettings& d = *o.lightSettings();
   EXPECT_EQ(d.isLight, 1);
   EXPECT_EQ(d.diffuse[1], 0.25f);
   EXPECT_EQ(d.offset.z, 3.0f);

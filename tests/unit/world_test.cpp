@@ -84,13 +84,13 @@ TEST_F(WorldTest, LightsAreCollectedInObjectOrder) {
   const int b = addPlainLight();
   // A light added through the settings of a plain object counts the same.
   const int c = world.newObject();
-  world.objects[c]->lightSettings->isLight = 1;
+  world.objects[c]->lightSettings()->isLight = 1;
 
   world.collectLights(false, false);
   std::vector<Object3D*> expected{world.objects[a], world.objects[b], world.objects[c]};
   EXPECT_EQ(std::vector<Object3D*>(world.lights.begin(), world.lights.end()), expected);
 
-  world.objects[a]->lightSettings->isLight = 0;
+  world.objects[a]->lightSettings()->isLight = 0;
   world.collectLights(true, true);  // neither emptied nor collected
   EXPECT_EQ(world.lights.size(), 3u);
   world.collectLights(false, false);
@@ -108,9 +108,9 @@ TEST_F(WorldTest, LightWithoutShadowPrintsNothingAndTakesItsSettings) {
   testing::internal::CaptureStdout();
   const int index = world.addLight(settings, 0.1f, 100.0f, 800, 600);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(world.objects[index]->lightSettings->spotCutoff, 30.0f);
-  EXPECT_EQ(world.objects[index]->lightSettings->shadowFov, 60.0f);
-  EXPECT_EQ(world.objects[index]->lightSettings->depthTexture, 0u);
+  EXPECT_EQ(world.objects[index]->lightSettings()->spotCutoff, 30.0f);
+  EXPECT_EQ(world.objects[index]->lightSettings()->shadowFov, 60.0f);
+  EXPECT_EQ(world.objects[index]->lightSettings()->depthTexture, 0u);
 }
 
 TEST_F(WorldTest, HierarchyRefusesCyclesAndBadIndices) {
