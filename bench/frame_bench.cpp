@@ -1,0 +1,417 @@
+// The frame-time benchmark: starts the demo as the program does (in an 800 x 600 window), times the
+// start-up from launch to the first frame with every scene built and every file loaded, then renders
+// every scene on the timeline at fixed demo times spread over its span, with a fixed frame delta,
+// through the program's own frame (grain update, frame composition, grain overlay, buffer swap), and
+// prints per scene the median and 90th-percentile milliseconds per frame and the shares of its
+// passes. Run it from the run folder (bench/run does).
+//
+//   velmora_bench [--frames N] [--warmup N] [--probe-frames N] [--delta MS] [--fbo] [--reference]
+//                 [--scene KEY]... [--pictures DIR]
+#include <GL/glew.h>
+#include <SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "bench/reference_scene.h"
+#include "engine/capabilities.h"
+#include "engine/png_file.h"
+#include "engine/timer.h"
+#include "framework/loading_scene.h"
+#include "framework/main_demo.h"
+#include "framework/noise_overlay.h"
+#include "framework/program.h"
+#include "framework/scene.h"
+#include "platform/music.h"
+#include "scenes/scene_pass_probe.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Taken while the program's static data is set up, before main runs.
+const Clock::time_point launchTime = Clock::now();
+
+double msBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+struct Options {
+  int warmup = 10;
+  int frames = 60;
+  int probeFrames = 20;
+  int deltaMs = 16;
+  bool framebuffers = false;
+  bool reference = false;
+  std::vector<std::string> only;  // keys to measure; empty: all
+  std::string pictureDir;         // where to write one picture per line; empty: none
+};
+
+const char* const kUsage =
+    "usage: velmora_bench [--frames N] [--warmup N] [--probe-frames N] [--delta MS] [--fbo]\n"
+    "                     [--reference] [--scene KEY]... [--pictures DIR]\n"
+    "  --frames N        timed frames per scene (default 60)\n"
+    "  --warmup N        untimed frames per scene before them (default 10)\n"
+    "  --probe-frames N  frames per scene timed pass by pass for the shares (default 20, 0: none)\n"
+    "  --delta MS        demo time step of every frame (default 16)\n"
+    "  --fbo             render targets in framebuffer objects (the program runs without)\n"
+    "  --reference       also measure the benchmark's own fixed reference scene\n"
+    "  --scene KEY       measure only this key (\"empty\", a scene key, \"reference\"); repeatable\n"
+    "  --pictures DIR    write the frame at the middle of each span to DIR/KEY.png\n"
+    "Run it from the run folder (images/, models/, music/, velmora.scr).\n";
+
+bool parseCount(const char* text, int low, int* value) {
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < low || v > 100000) return false;
+  *value = static_cast<int>(v);
+  return true;
+}
+
+bool parseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--fbo") {
+      options->framebuffers = true;
+    } else if (arg == "--reference") {
+      options->reference = true;
+    } else if (arg == "--scene" && hasValue) {
+      options->only.push_back(argv[++i]);
+      if (options->only.back() == "reference") options->reference = true;
+    } else if (arg == "--pictures" && hasValue) {
+      options->pictureDir = argv[++i];
+    } else if (arg == "--frames" && hasValue) {
+      if (!parseCount(argv[++i], 1, &options->frames)) return false;
+    } else if (arg == "--warmup" && hasValue) {
+      if (!parseCount(argv[++i], 0, &options->warmup)) return false;
+    } else if (arg == "--probe-frames" && hasValue) {
+      if (!parseCount(argv[++i], 0, &options->probeFrames)) return false;
+    } else if (arg == "--delta" && hasValue) {
+      if (!parseCount(argv[++i], 1, &options->deltaMs)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// ---- pass probe ---------------------------------------------------------------------------------
+
+// The four passes whose shares are printed, each measured from the end of the pass before it.
+constexpr ScenePass kSharedPasses[] = {ScenePass::GlowPass, ScenePass::Blur, ScenePass::NormalPass,
+                                       ScenePass::Composite};
+constexpr int kSharedPassCount = 4;
+
+struct PassMark {
+  ScenePass pass;
+  Clock::time_point at;
+};
+std::vector<PassMark> passMarks;
+
+void recordPass(ScenePass pass) {
+  glFinish();
+  passMarks.push_back({pass, Clock::now()});
+}
+
+// Milliseconds of each shared pass in the marks of one frame; false when a mark is missing.
+bool passDurations(const std::vector<PassMark>& marks, double* ms) {
+  auto find = [&](ScenePass pass, Clock::time_point* at) {
+    for (const PassMark& mark : marks) {
+      if (mark.pass == pass) {
+        *at = mark.at;
+        return true;
+      }
+    }
+    return false;
+  };
+  Clock::time_point previous;
+  if (!find(ScenePass::Animation, &previous)) return false;
+  for (int i = 0; i < kSharedPassCount; ++i) {
+    Clock::time_point at;
+    if (!find(kSharedPasses[i], &at)) return false;
+    ms[i] = msBetween(previous, at);
+    previous = at;
+  }
+  return true;
+}
+
+// ---- the demo clock ---------------------------------------------------------------------------
+
+uint32_t frozenTickValue = 0;
+uint32_t frozenTicks() { return frozenTickValue; }
+
+// Stops the demo clock where it is without pausing the demo (a paused demo draws no scene), so that
+// every later seek reads back exactly: the music channel is paused underneath the demo, or the
+// millisecond clock's tick source stands still.
+void freezeDemoClock(MainDemo& demo) {
+  if (demo.musicLoaded) {
+    music::channelSetPaused(demo.musicChannel, true);
+  } else {
+    frozenTickValue = Timer::now();
+    Timer::setTickSource(frozenTicks);
+  }
+}
+
+// ---- frames -----------------------------------------------------------------------------------
+
+// The window's back buffer, top row first.
+void readWindow(const MainDemo& demo, std::vector<uint8_t>* picture) {
+  const int w = demo.windowWidth, h = demo.windowHeight;
+  std::vector<uint8_t> rows(static_cast<size_t>(w) * h * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  picture->resize(rows.size());
+  const size_t stride = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(rows.data() + (h - 1 - y) * stride, stride, picture->data() + y * stride);
+  }
+}
+
+// One frame as the program's loop draws it (without its keys and the end-of-demo rewind), finished
+// with glFinish; returns its milliseconds. With `picture` the window is read back before the swap
+// (top row first).
+double drawFrame(MainDemo& demo, FrameCounter& counter, std::vector<uint8_t>* picture = nullptr) {
+  glFinish();
+  const Clock::time_point start = Clock::now();
+  const int t = demo.currentTime();
+  updateFrameTimes(counter, static_cast<int>(msBetween(launchTime, start)), t);
+  updateNoiseTexture(demo, t);
+  SDL_PumpEvents();
+  demo.renderFrame();
+  drawNoiseOverlay(demo);
+  if (picture) readWindow(demo, picture);
+  SDL_GL_SwapBuffers();
+  glFinish();
+  return msBetween(start, Clock::now());
+}
+
+// The frame at demo time t, `deltaMs` after the one before it. A scene's own clock is set to what a
+// run from its span's start would give (`sceneStartMs`), so its time-driven overlays show as they
+// would there.
+double drawFrameAt(MainDemo& demo, FrameCounter& counter, int t, int deltaMs, Scene* scene,
+                   int sceneStartMs, std::vector<uint8_t>* picture = nullptr) {
+  demo.seekTo(t);
+  demo.previousTimeMs = t - deltaMs;
+  demoTimeMs = t - deltaMs;
+  if (scene) scene->time = t - sceneStartMs - deltaMs;
+  const double ms = drawFrame(demo, counter, picture);
+  if (demo.timeMs != t) {
+    std::fprintf(stderr, "velmora_bench: the demo clock read %d ms instead of %d ms\n", demo.timeMs, t);
+    std::exit(1);
+  }
+  return ms;
+}
+
+// ---- measuring one line -----------------------------------------------------------------------
+
+struct Line {
+  std::string key;
+  int startMs = 0, endMs = 0;
+  Scene* scene = nullptr;  // null: the empty frame
+};
+
+struct Figures {
+  double medianMs = 0, p90Ms = 0;
+  bool shares = false;
+  double sharePercent[kSharedPassCount] = {};
+  double restPercent = 0;
+};
+
+// Frame i of n spread evenly over [start, end), `phase` (0 .. 1) into its share of the span; never
+// closer to the start than one frame delta, so the delta stays the same.
+int sampleTime(const Line& line, int i, int n, double phase, int deltaMs) {
+  const double span = line.endMs - line.startMs;
+  int t = line.startMs + static_cast<int>(span * (i + phase) / n);
+  return std::clamp(t, line.startMs + deltaMs, std::max(line.startMs + deltaMs, line.endMs - 1));
+}
+
+double percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  size_t rank = static_cast<size_t>(fraction * values.size() + 0.999999);
+  rank = std::clamp<size_t>(rank, 1, values.size());
+  return values[rank - 1];
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+Figures measure(MainDemo& demo, FrameCounter& counter, const Line& line, const Options& o) {
+  auto frameAt = [&](int t) { return drawFrameAt(demo, counter, t, o.deltaMs, line.scene, line.startMs); };
+  for (int i = 0; i < o.warmup; ++i) frameAt(sampleTime(line, i, o.warmup, 0.25, o.deltaMs));
+
+  std::vector<double> frames;
+  for (int i = 0; i < o.frames; ++i) frames.push_back(frameAt(sampleTime(line, i, o.frames, 0.5, o.deltaMs)));
+  Figures figures;
+  figures.medianMs = median(frames);
+  figures.p90Ms = percentile(frames, 0.9);
+
+  // The shares come from frames of their own: finishing the command stream after every pass keeps
+  // the renderer's threads from overlapping the next pass, which the timed frames must not pay for.
+  double passTotal[kSharedPassCount] = {};
+  double frameTotal = 0;
+  int probed = 0;
+  scenePassProbe = recordPass;
+  for (int i = 0; i < o.probeFrames; ++i) {
+    passMarks.clear();
+    const double ms = frameAt(sampleTime(line, i, o.probeFrames, 0.5, o.deltaMs));
+    double pass[kSharedPassCount];
+    if (!passDurations(passMarks, pass)) continue;
+    for (int k = 0; k < kSharedPassCount; ++k) passTotal[k] += pass[k];
+    frameTotal += ms;
+    ++probed;
+  }
+  scenePassProbe = nullptr;
+
+  if (!o.pictureDir.empty()) {
+    std::vector<uint8_t> picture;
+    const int t = sampleTime(line, 0, 1, 0.5, o.deltaMs);
+    drawFrameAt(demo, counter, t, o.deltaMs, line.scene, line.startMs, &picture);
+    const std::string path = o.pictureDir + "/" + line.key + ".png";
+    if (writePngRgba(path, demo.windowWidth, demo.windowHeight, picture.data()) != 0) {
+      std::fprintf(stderr, "velmora_bench: cannot write %s\n", path.c_str());
+    }
+  }
+  if (probed > 0 && frameTotal > 0) {
+    figures.shares = true;
+    figures.restPercent = 100;
+    for (int k = 0; k < kSharedPassCount; ++k) {
+      figures.sharePercent[k] = 100 * passTotal[k] / frameTotal;
+      figures.restPercent -= figures.sharePercent[k];
+    }
+  }
+  return figures;
+}
+
+void printTableHead() {
+  std::printf("%-18s %-13s %9s %8s %7s %6s %6s %7s %6s %6s\n", "scene", "span s", "median ms",
+              "p90 ms", "fps", "glow%", "blur%", "normal%", "comp%", "rest%");
+}
+
+void printLine(const Line& line, const Figures& f) {
+  char span[32];
+  std::snprintf(span, sizeof span, "%.1f-%.1f", line.startMs / 1000.0, line.endMs / 1000.0);
+  std::printf("%-18s %-13s %9.2f %8.2f %7.1f", line.key.c_str(), span, f.medianMs, f.p90Ms,
+              f.medianMs > 0 ? 1000.0 / f.medianMs : 0.0);
+  if (f.shares) {
+    std::printf(" %6.1f %6.1f %7.1f %6.1f %6.1f\n", f.sharePercent[0], f.sharePercent[1],
+                f.sharePercent[2], f.sharePercent[3], f.restPercent);
+  } else {
+    std::printf(" %6s %6s %7s %6s %6s\n", "-", "-", "-", "-", "-");
+  }
+  std::fflush(stdout);
+}
+
+bool wanted(const Options& o, const std::string& key) {
+  return o.only.empty() || std::find(o.only.begin(), o.only.end(), key) != o.only.end();
+}
+
+// The one-minute load average, as /proc/loadavg gives it ("?" when unreadable), and a line end.
+std::string loadAverage() {
+  char text[64] = "?";
+  if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(file, "%63s", text) != 1) std::strcpy(text, "?");
+    std::fclose(file);
+  }
+  return std::string(text) + " (other work on the machine slows every figure)\n";
+}
+
+const char* glString(GLenum name) {
+  const GLubyte* text = glGetString(name);
+  return text ? reinterpret_cast<const char*>(text) : "?";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (!parseOptions(argc, argv, &options)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (access("images", F_OK) != 0 || access("models", F_OK) != 0) {
+    std::fputs("velmora_bench: no images/ or models/ here: run it from the run folder.\n", stderr);
+    return 2;
+  }
+
+  // Start-up, step by step as the program takes it, in a window.
+  applyStartupDefaults();
+  useFramebufferObjects = options.framebuffers;
+  MainDemo demo(kWidth, kHeight, kWidth, kHeight, startupExactPixels, startupColorDepth, false, false,
+                startupMusic);
+  const Clock::time_point windowOpen = Clock::now();
+  currentApp = &demo;
+  demo.letterbox = startupLetterbox;
+  demo.wideDisplay = startupWideDisplay;
+  editorFont = demo.currentFont();
+  LoadingScene* loading = new LoadingScene(currentApp, "Loading");  // kept, as the program keeps it
+  loading->render(0, 0);
+  SDL_GL_SwapBuffers();
+  const Clock::time_point loadingShown = Clock::now();
+  demo.init();
+  const Clock::time_point initDone = Clock::now();
+  demo.lengthMs = kDemoEndMs;
+  demo.start();
+  FrameCounter counter;
+  drawFrame(demo, counter);
+  const Clock::time_point firstFrame = Clock::now();
+  freezeDemoClock(demo);
+
+  const char* threads = std::getenv("LP_NUM_THREADS");
+  std::printf("\nvelmora frame benchmark\n");
+  std::printf("renderer:       %s, OpenGL %s\n", glString(GL_RENDERER), glString(GL_VERSION));
+  std::printf("LP_NUM_THREADS: %s\n", threads && *threads ? threads : "default (one per core)");
+  std::printf("machine:        %ld cores, load average %s", sysconf(_SC_NPROCESSORS_ONLN), loadAverage().c_str());
+  std::printf("window:         %dx%d, letterbox, framebuffer objects %s, clock %s\n", kWidth, kHeight,
+              useFramebufferObjects ? "on" : "off", demo.musicLoaded ? "music" : "milliseconds");
+  std::printf("frames:         %d warm-up, %d timed, %d pass-timed per scene, spread over its span, "
+              "delta %d ms\n", options.warmup, options.frames, options.probeFrames, options.deltaMs);
+  std::printf("startup:        %.1f ms from launch to the first frame (window %.1f, loading screen "
+              "%.1f, init %.1f, first frame %.1f)\n\n",
+              msBetween(launchTime, firstFrame), msBetween(launchTime, windowOpen),
+              msBetween(windowOpen, loadingShown), msBetween(loadingShown, initDone),
+              msBetween(initDone, firstFrame));
+  printTableHead();
+
+  // The empty frame: the composition alone, after the last span ends.
+  int lastEnd = 0;
+  for (const SceneSpan& span : demo.spans) lastEnd = std::max(lastEnd, span.endMs);
+  const Line empty{"empty", lastEnd, kDemoEndMs, nullptr};
+  if (wanted(options, empty.key) && empty.endMs - empty.startMs > options.deltaMs) {
+    printLine(empty, measure(demo, counter, empty, options));
+  }
+
+  const std::list<SceneSpan> spans = demo.spans;
+  for (const SceneSpan& span : spans) {
+    const Line line{span.scene->name, span.startMs, span.endMs, span.scene};
+    if (wanted(options, line.key)) printLine(line, measure(demo, counter, line, options));
+  }
+
+  if (options.reference && wanted(options, "reference")) {
+    // Not part of the demo: registered and scheduled after the last span only for this run.
+    ReferenceScene* reference = new ReferenceScene(&demo);
+    demo.addScene(reference);
+    const Line line{"reference", empty.startMs, empty.endMs, reference};
+    demo.scheduleScene(demo.sceneId(reference), line.startMs, line.endMs);
+    printLine(line, measure(demo, counter, line, options));
+  }
+  return 0;
+}

@@ -1,0 +1,122 @@
+// The frame benchmark on the generated data, one frame per measured key: its report names the
+// renderer's thread count and the start-up time and has one line per registered scene, the empty
+// frame and the reference scene, with figures that fit together; bad switches and a folder without
+// the data are refused before any window opens.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "framework/main_demo.h"
+#include "support/mp3_fixture.h"
+#include "support/run_program.h"
+
+namespace {
+
+constexpr int kTimeoutMs = 600000;
+
+ProgramLaunch benchLaunch(std::vector<std::string> arguments, const std::string& folder) {
+  ProgramLaunch launch;
+  launch.path = std::string(VELMORA_BIN_DIR) + "/velmora_bench";
+  launch.arguments = std::move(arguments);
+  launch.workingDirectory = folder;
+  launch.environment = {"SDL_AUDIODRIVER=dummy", "LP_NUM_THREADS=2"};
+  return launch;
+}
+
+struct Row {
+  double medianMs = 0, p90Ms = 0, fps = 0;
+  std::vector<std::string> shares;  // glow, blur, normal, composite, rest: numbers or "-"
+};
+
+// The rows of the table that follows the line starting with "scene ", by key.
+std::map<std::string, Row> tableOf(const std::string& out) {
+  std::map<std::string, Row> rows;
+  std::istringstream lines(out);
+  std::string line;
+  bool inTable = false;
+  while (std::getline(lines, line)) {
+    if (!inTable) {
+      inTable = line.rfind("scene ", 0) == 0;
+      continue;
+    }
+    std::istringstream fields(line);
+    std::string key, span;
+    Row row;
+    if (!(fields >> key >> span >> row.medianMs >> row.p90Ms >> row.fps)) continue;  // other output
+    for (std::string share; fields >> share;) row.shares.push_back(share);
+    rows[key] = row;
+  }
+  return rows;
+}
+
+}  // namespace
+
+TEST(FrameBench, ReportsEveryRegisteredSceneTheEmptyFrameAndTheReference) {
+  ProgramResult result = runCommand(
+      benchLaunch({"--warmup", "0", "--frames", "2", "--probe-frames", "1", "--reference"}, VELMORA_RUN_DIR),
+      kTimeoutMs);
+  ASSERT_FALSE(result.timedOut);
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  EXPECT_NE(result.out.find("LP_NUM_THREADS: 2\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("framebuffer objects off"), std::string::npos) << result.out;
+  std::istringstream startup(result.out.substr(result.out.find("startup:") + 8));
+  double startupMs = 0;
+  EXPECT_TRUE(startup >> startupMs && startupMs > 0) << result.out;
+
+  std::vector<std::string> keys = {"empty", "reference"};
+  for (const DemoSceneEntry& entry : kDemoScenes) {
+    if (entry.create) keys.push_back(entry.key);
+  }
+  const std::map<std::string, Row> rows = tableOf(result.out);
+  EXPECT_EQ(rows.size(), keys.size()) << result.out;
+  for (const std::string& key : keys) {
+    SCOPED_TRACE(key);
+    auto found = rows.find(key);
+    ASSERT_NE(found, rows.end()) << result.out;
+    const Row& row = found->second;
+    EXPECT_GT(row.medianMs, 0);
+    EXPECT_GE(row.p90Ms, row.medianMs);
+    EXPECT_NEAR(row.fps, 1000 / row.medianMs, 0.1 + row.fps * 0.01);
+    ASSERT_EQ(row.shares.size(), 5u);
+    if (key == "empty") {
+      EXPECT_EQ(row.shares, std::vector<std::string>(5, "-"));  // no scene, no passes
+      continue;
+    }
+    // A scene's four passes and the rest of its frame share the whole frame.
+    double sum = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      const double share = std::stod(row.shares[i]);
+      EXPECT_GE(share, 0) << row.shares[i];
+      sum += share;
+    }
+    EXPECT_GT(sum, 0);
+    EXPECT_NEAR(sum + std::stod(row.shares[4]), 100, 0.3);
+  }
+}
+
+TEST(FrameBench, RefusesBadSwitchesAndAFolderWithoutData) {
+  const std::string noData = scratchFilePath("no-data");
+  mkdir(noData.c_str(), 0755);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string folder, message;
+  };
+  const Case cases[] = {
+      {{"--frames", "0"}, VELMORA_RUN_DIR, "usage: velmora_bench"},
+      {{"--frames"}, VELMORA_RUN_DIR, "usage: velmora_bench"},
+      {{"--fast"}, VELMORA_RUN_DIR, "usage: velmora_bench"},
+      {{}, noData, "run it from the run folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? c.folder : c.arguments[0]);
+    ProgramResult result = runCommand(benchLaunch(c.arguments, c.folder), kTimeoutMs);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+}
