@@ -69,8 +69,8 @@ ReferenceScene::ReferenceScene(DemoApp* demo) : Scene("reference"), app(demo) {
     const int index = world.addBox(3, 3, normal, false, true);
     Object3D* box = world.objects[index];
     setGlowMaterial(box, glow);
-    const float radius = 35.0f + 10.0f * std::sin(i * 1.7f);
-    box->position = Vec3(std::sin(i) * radius, std::cos(i) * radius, 25);
+    const float radius = 17.0f + 5.0f * std::sin(i * 1.7f);
+    box->position = Vec3(std::sin(i) * radius, std::cos(i) * radius, 18);
     box->rotation = Vec3(0, 15.0f * std::sin(i * 0.9f), 20.0f * std::cos(i * 1.3f));
     box->scale = Vec3(5, 5, 2.0f + std::fabs(std::sin(i * 2.1f)) * 3.0f);
     ring.push_back(index);
@@ -154,7 +154,7 @@ void ReferenceScene::render(int demoTimeMs, int deltaMs) {
   Object3D* light = world.objects[lightIndex];
   const double a = 0.5 * S;
   light->position = Vec3(12.5 * std::cos(a), 10.5 * std::sin(0.5 * a), -9);
-  light->lightSettings->spotDirection = (Vec3(0, 0, 0) - light->position).normalized();
+  light->lightSettings()->spotDirection = (Vec3(0, 0, 0) - light->position).normalized();
 
   for (size_t k = 0; k < gridIndices.size(); ++k) {
     Object3D* cube = world.objects[gridIndices[k]];
