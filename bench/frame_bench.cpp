@@ -375,11 +375,20 @@ int main(int argc, char** argv) {
   const Clock::time_point firstFrame = Clock::now();
   freezeDemoClock(demo);
 
+  // The reference scene is not part of the demo: it joins the registry only for this run, built
+  // before the report so that its start-up lines come before it.
+  ReferenceScene* reference = nullptr;
+  if (options.reference && wanted(options, "reference")) {
+    reference = new ReferenceScene(&demo);
+    demo.addScene(reference);
+  }
+
   const char* threads = std::getenv("LP_NUM_THREADS");
   std::printf("\nvelmora frame benchmark\n");
   std::printf("renderer:       %s, OpenGL %s\n", glString(GL_RENDERER), glString(GL_VERSION));
   std::printf("LP_NUM_THREADS: %s\n", threads && *threads ? threads : "default (one per core)");
-  std::printf("machine:        %ld cores, load average %s", sysconf(_SC_NPROCESSORS_ONLN), loadAverage().c_str());
+  std::printf("machine:        %ld cores, load average %s", sysconf(_SC_NPROCESSORS_ONLN),
+              loadAverage().c_str());
   std::printf("window:         %dx%d, letterbox, framebuffer objects %s, clock %s\n", kWidth, kHeight,
               useFramebufferObjects ? "on" : "off", demo.musicLoaded ? "music" : "milliseconds");
   std::printf("frames:         %d warm-up, %d timed, %d pass-timed per scene, spread over its span, "
@@ -405,10 +414,8 @@ int main(int argc, char** argv) {
     if (wanted(options, line.key)) printLine(line, measure(demo, counter, line, options));
   }
 
-  if (options.reference && wanted(options, "reference")) {
-    // Not part of the demo: registered and scheduled after the last span only for this run.
-    ReferenceScene* reference = new ReferenceScene(&demo);
-    demo.addScene(reference);
+  if (reference) {
+    // Scheduled in the empty time only now that the empty frame is measured.
     const Line line{"reference", empty.startMs, empty.endMs, reference};
     demo.scheduleScene(demo.sceneId(reference), line.startMs, line.endMs);
     printLine(line, measure(demo, counter, line, options));
