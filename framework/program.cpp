@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "editor/editor_window_set.h"
+#include "editor/flow_chart.h"
 #include "engine/capabilities.h"
 #include "engine/key_tracker.h"
 #include "engine/timer.h"
@@ -95,7 +97,7 @@ struct FrameLoop {
     applyRewind(rewind, t, demo.timeOffsetMs);
     updateFrameTimes(counter, realMs, t);
     updateNoiseTexture(demo, t);
-    // The flow charts' parameters are computed here.
+    evaluateParameterSinks();
     SDL_PumpEvents();
     demo.renderFrame();
     drawNoiseOverlay(demo);
@@ -273,7 +275,7 @@ void runProgram(const std::string& commandLine, bool withSettings) {
   FrameLoop loop(demo);
   loop.realTimer.start();
   loop.counter.previousRealMs = loop.realTimer.elapsed();
-  // The editor's windows are built here.
+  buildEditorWindows();
   keyTracker = new KeyTracker();
   // The script file is read here.
   demo.lengthMs = kDemoEndMs;

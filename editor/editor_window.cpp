@@ -1,0 +1,108 @@
+#include "editor/editor_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "editor/editor_input.h"
+#include "framework/program.h"
+
+std::vector<EditorWindow*> allWindows;
+std::vector<EditorWindow*> topWindows;
+std::vector<StatusMessage> statusMessages;
+EditorWindow* selectedWindow = nullptr;
+int pressedPickNumber = 0;
+
+EditorWindow* createWindow(const std::string& title, float width, float height, float x, float y,
+                           bool movable, bool scrollable, bool scalable, const Vec3& topColour,
+                           float topAlpha, const Vec3& bottomColour, float bottomAlpha,
+                           EditorHandler onPress, EditorHandler onHold, EditorHandler onRelease) {
+  EditorWindow* w = new EditorWindow;
+  w->title = title;
+  w->width = width;
+  w->height = height;
+  w->x = x;
+  w->y = y;
+  w->contentWidth = width;
+  w->contentHeight = height;
+  w->movable = movable;
+  w->scrollable = scrollable;
+  w->scalable = scalable;
+  w->topColour = topColour;
+  w->topAlpha = topAlpha;
+  w->bottomColour = bottomColour;
+  w->bottomAlpha = bottomAlpha;
+  w->onPress = onPress;
+  w->onHold = onHold;
+  w->onRelease = onRelease;
+  allWindows.push_back(w);
+  w->pickNumber = static_cast<int>(allWindows.size());
+  return w;
+}
+
+void attachChild(EditorWindow* parent, EditorWindow* child) {
+  child->isChild = true;
+  parent->children.push_back(child);
+  child->parent = parent;
+}
+
+void destroyWindow(EditorWindow* w) {
+  if (!w) return;
+  if (w == selectedWindow) selectedWindow = nullptr;
+  if (w == currentWindow) currentWindow = nullptr;
+  auto it = std::find(allWindows.begin(), allWindows.end(), w);
+  if (it == allWindows.end()) return;
+
+  if (w->parent) {
+    std::vector<EditorWindow*>& siblings = w->parent->children;
+    auto self = std::find(siblings.begin(), siblings.end(), w);
+    if (self != siblings.end()) siblings.erase(self);
+  }
+  // The children and the linked window are taken before the window goes, and detached from it, so
+  // that destroying them never reads the freed parent.
+  std::vector<EditorWindow*> doomed = w->children;
+  for (EditorWindow* child : doomed) child->parent = nullptr;
+  EditorWindow* linked = w->linkedWindow;
+  if (linked && linked->parent == w) linked->parent = nullptr;
+
+  size_t position = static_cast<size_t>(it - allWindows.begin());
+  allWindows.erase(it);
+  for (size_t i = position; i < allWindows.size(); ++i) allWindows[i]->pickNumber = static_cast<int>(i) + 1;
+  delete w;
+
+  for (EditorWindow* child : doomed) destroyWindow(child);
+  destroyWindow(linked);
+}
+
+void rebuildTopWindows() {
+  topWindows.clear();
+  for (EditorWindow* w : allWindows) {
+    if (!w->isChild) topWindows.push_back(w);
+  }
+}
+
+int windowIndexOf(const EditorWindow* window) {
+  auto it = std::find(allWindows.begin(), allWindows.end(), window);
+  return it == allWindows.end() ? 0 : static_cast<int>(it - allWindows.begin());
+}
+
+EditorWindow* windowAt(int i) {
+  if (i < 0 || static_cast<size_t>(i) >= allWindows.size()) return nullptr;
+  return allWindows[static_cast<size_t>(i)];
+}
+
+void showStatusMessage(const std::string& text, float durationSeconds) {
+  statusMessages.push_back(StatusMessage{text, realTimeSeconds, durationSeconds});
+}
+
+float zoomScale(float zoom) {
+  if (!std::isfinite(zoom)) zoom = 0;
+  zoom = std::min(0.49f, std::max(-24.5f, zoom));
+  return 1.0f / (1.0f - 2.0f * zoom);
+}
+
+std::string floatText(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}

@@ -1,0 +1,133 @@
+// Parameter flow charts: trees of blocks whose roots (parameter sinks) write scene parameters.
+//
+// Inner blocks compute from their inputs (sum, product, sine, a repeating pulse envelope); leaves
+// are the demo time, a constant or the current value of a scene parameter. Every block owns an
+// editor window made from a template window of the editor's window set (looked up by id), which
+// carries its title, index, value pointer and outgoing connections. The script reader builds the
+// blocks at start-up; the frame loop calls evaluateParameterSinks once per frame before rendering.
+//
+// Graph invariant: A feeds B exactly when B is in A.outputs, A is in B.inputs and A's window holds a
+// connection to B's window. The graph stays acyclic: the editor and the script reader refuse a link
+// that would close a cycle (isUpstream), and layout and evaluation stop at kMaxChartDepth anyway.
+// Everything here is free of OpenGL. Main thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct EditorWindow;
+struct BlockConnection;
+struct FlowChartBlock;
+
+using BlockFunction = float (*)(const std::vector<float>& values, const FlowChartBlock& block);
+
+struct FlowChartBlock {
+  int maxInputs = 0;    // -1 unlimited, 0 none
+  int maxOutputs = -1;  // -1 unlimited; 0 marks a parameter sink
+  float constant = 0;   // FLOAT blocks: the value
+  float step = 0;       // FLOAT blocks: value change per unit of mouse movement (0.01)
+  std::string typeName; // "pulse", "sin", "mul", "sum", "demotime", "float" or the parameter id
+  std::vector<FlowChartBlock*> inputs;   // producers, in connection order (SIN, PULSE, sinks: first only)
+  std::vector<FlowChartBlock*> outputs;  // consumers
+  BlockFunction evaluate = nullptr;
+  std::vector<float> params;  // PULSE: Raise, Up, Lower, Start, Repeats, Delta
+  EditorWindow* window = nullptr;  // owned
+};
+
+// The PULSE settings, in order.
+enum PulseParam { kPulseRaise, kPulseUp, kPulseLower, kPulseStart, kPulseRepeats, kPulseDelta };
+
+// Deeper charts are not laid out or evaluated beyond this many levels (a guard against cycles).
+constexpr int kMaxChartDepth = 1000;
+
+// The block lists, one per kind, in creation order, and allBlocks (sinks, sources, floats, demo
+// times, sines, pulses, sums, products) rebuilt by rebuildAllBlocks.
+extern std::vector<FlowChartBlock*> pulseBlocks, sinBlocks, mulBlocks, sumBlocks, demoTimeBlocks,
+    floatBlocks, parameterSources, parameterSinks, allBlocks;
+
+// Creation state: the template id the next creator looks up; for PULSE and FLOAT the values to take
+// (null: defaults); when non-zero, the 1-based allWindows position of the template to use instead.
+extern std::string wantedTemplateId;
+extern const std::vector<float>* pulseLoadValues;
+extern int templatePickNumber;
+// PULSE numbers already met by the script reader during the current load.
+extern std::vector<int> loadedPulseIndices;
+
+// Selection names of the connections: (pick number, connection) pairs in use and released numbers.
+struct ConnectionPickId {
+  int number;
+  BlockConnection* connection;
+};
+extern std::vector<ConnectionPickId> connectionPickIds;
+extern std::vector<int> freeConnectionPickIds;
+
+// The block creators, also the press handlers of the template windows: 0 when a block was made
+// (the last element of its kind's list, a child of the editing area placed at the point the editing
+// area shows at its centre), 1 when no template window was found (nothing made).
+int createPulseBlock();
+int createSinBlock();
+int createMulBlock();
+int createSumBlock();
+int createDemoTimeBlock();
+int createFloatBlock();
+int createParameterSource();
+int createParameterSink();
+
+// The template window for the next creator: by templatePickNumber when it is set, else the first
+// window whose id equals wantedTemplateId; null when there is none.
+EditorWindow* findTemplateWindow();
+
+// A block's value: its function of its inputs' values, or the float behind its window's value
+// pointer, or its constant; a sink gives its first input's value. A SIN or PULSE without input
+// works on 0, a sink without input gives 0 (evaluateParameterSinks does not write it).
+float evaluateBlock(const FlowChartBlock* block);
+// Stores every sink's value in its parameter, in list order; a sink without input writes nothing.
+void evaluateParameterSinks();
+
+float evalSin(const std::vector<float>& values, const FlowChartBlock& block);
+float evalMul(const std::vector<float>& values, const FlowChartBlock& block);
+float evalSum(const std::vector<float>& values, const FlowChartBlock& block);
+// The repeating envelope of a PULSE on its first value x: rises over Raise, holds over Up, falls over
+// Lower, then 0 for the rest of each period max(Raise + Up + Lower, Delta), from Start on, for
+// Repeats periods of Delta (0: without end). Delta 0 gives 0. So does anything that would not give
+// a finite value in [0, 1]: a period that is not positive, settings or x that are not finite, a
+// Repeats count outside the int range.
+float evalPulse(const std::vector<float>& values, const FlowChartBlock& block);
+
+// Creates the connection record from window `source` to window `target` (only the record: callers
+// also append to outputs and inputs).
+BlockConnection* connectBlocks(EditorWindow* source, EditorWindow* target);
+// found := whether `candidate` (or `origin`) lies upstream of `block`. Pass a null origin. With
+// block = the block to become an input and candidate = the receiver, found means a cycle.
+void isUpstream(bool& found, const FlowChartBlock* block, const FlowChartBlock* candidate,
+                const FlowChartBlock* origin);
+// True when linking `producer` as an input of `consumer` would close a cycle (also producer == consumer).
+bool wouldCloseCycle(const FlowChartBlock* producer, const FlowChartBlock* consumer);
+// Links `producer` as the next input of `consumer`: the connection, then the outputs and inputs.
+void linkBlocks(FlowChartBlock* producer, FlowChartBlock* consumer);
+
+// Releases the block's connections, unlinks it from its neighbours, destroys its window (with its
+// properties panel) and frees it. The kind lists are not touched. A deleted block is no longer the
+// editor's current block.
+void deleteBlock(FlowChartBlock* block);
+// Deletes the first block of `list` whose window is `window`, removes it from the list, renumbers
+// the later blocks' indexes and rebuilds allBlocks.
+void deleteBlockOfWindow(std::vector<FlowChartBlock*>& list, EditorWindow* window);
+// Removes a link: frees the connection and unlinks the two blocks it joined.
+void disconnectBlocks(BlockConnection* connection);
+// Releases the pick number and frees the connection; with unlinkFromSource it also leaves its source
+// window's list.
+void destroyConnection(BlockConnection* connection, bool unlinkFromSource);
+void rebuildAllBlocks();
+// Deletes every block and empties every block list (the pick-number lists too).
+void deleteAllBlocks();
+
+// Marks the block's window and its whole upstream visible.
+void markUpstreamVisible(FlowChartBlock* block);
+// Places a visible chart right to left: the block at (x, (row + column) * rowStep + y), its k-th
+// input `width / 2 + 80` further left in row + column + k; maxRow grows to inputs + column.
+void layoutChart(FlowChartBlock* block, int row, int& maxRow, float rowStep, float x, float y, int column);
+
+int allocateConnectionPickId(BlockConnection* connection);
+void releaseConnectionPickId(int number);
+BlockConnection* findConnectionByPickId(int number);

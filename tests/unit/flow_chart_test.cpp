@@ -1,0 +1,300 @@
+// Flow-chart blocks: the block functions (the PULSE envelope with its defaults and edge values),
+// evaluation into scene parameters, links and their pick numbers, deletion, and the guards against
+// cycles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "editor/editor_input.h"
+#include "editor/editor_window.h"
+#include "editor/editor_window_set.h"
+#include "editor/flow_chart.h"
+#include "engine/spline_path.h"
+#include "support/editor_scenes.h"
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+FlowChartBlock* make(const std::string& id) {
+  wantedTemplateId = id;
+  struct Kind {
+    const char* id;
+    int (*create)();
+    std::vector<FlowChartBlock*>* list;
+  };
+  const Kind kinds[] = {{"pulse", createPulseBlock, &pulseBlocks}, {"sin", createSinBlock, &sinBlocks},
+                        {"mul", createMulBlock, &mulBlocks},       {"sum", createSumBlock, &sumBlocks},
+                        {"demotime", createDemoTimeBlock, &demoTimeBlocks},
+                        {"float", createFloatBlock, &floatBlocks}};
+  for (const Kind& k : kinds) {
+    if (id == k.id) return k.create() == 0 ? k.list->back() : nullptr;
+  }
+  if (id.rfind("in.", 0) == 0) return createParameterSink() == 0 ? parameterSinks.back() : nullptr;
+  return createParameterSource() == 0 ? parameterSources.back() : nullptr;
+}
+
+FlowChartBlock* constant(float value) {
+  const std::vector<float> values{value};
+  pulseLoadValues = &values;
+  FlowChartBlock* block = make("float");
+  pulseLoadValues = nullptr;
+  return block;
+}
+
+FlowChartBlock* pulse(std::vector<float> params) {
+  pulseLoadValues = &params;
+  FlowChartBlock* block = make("pulse");
+  pulseLoadValues = nullptr;
+  return block;
+}
+
+struct FlowChart : testing::Test {
+  EditorTestWorld world{{"performe", "bordersWithin"}};
+  void TearDown() override { demoTimeSeconds = 0; }
+};
+
+struct PulseCase {
+  std::vector<float> params;  // Raise, Up, Lower, Start, Repeats, Delta
+  float x;
+  float expected;
+};
+
+}  // namespace
+
+TEST_F(FlowChart, PulseEnvelope) {
+  const std::vector<float> d = {0.25f, 0.5f, 0.25f, 0, 0, 2};
+  const float half = std::sqrt(0.5f);
+  const PulseCase cases[] = {
+      // The defaults: period 2, up over 0.25, held to 0.75, down by 1.0, then 0 until 2.
+      {d, -0.5f, 0}, {d, 0, 0}, {d, 0.125f, half}, {d, 0.25f, 1}, {d, 0.5f, 1}, {d, 0.75f, 1},
+      {d, 0.875f, half}, {d, 1.0f, 0}, {d, 1.5f, 0}, {d, 2.25f, 1}, {d, 1000.5f, 1},
+      // Delta 0 gives 0 everywhere.
+      {{0.25f, 0.5f, 0.25f, 0, 0, 0}, 0.5f, 0}, {{0.25f, 0.5f, 0.25f, 0, 0, 0}, 3, 0},
+      // Two repeats of Delta 2 from 10: nothing before 10 or after 14.
+      {{0.25f, 0.5f, 0.25f, 10, 2, 2}, 9.9f, 0}, {{0.25f, 0.5f, 0.25f, 10, 2, 2}, 10.5f, 1},
+      {{0.25f, 0.5f, 0.25f, 10, 2, 2}, 12.5f, 1}, {{0.25f, 0.5f, 0.25f, 10, 2, 2}, 14.5f, 0},
+      // Raise + Up + Lower above Delta: the period is their sum.
+      {{1, 1, 1, 0, 0, 2}, 1.5f, 1}, {{1, 1, 1, 0, 0, 2}, 3.5f, half},
+      // What must never reach a parameter as inf or NaN: 0.
+      {{-1, 0, 0, 0, 0, -1}, 0.5f, 0}, {{0, 0, 0, 0, 0, -2}, 0.5f, 0},
+      {{kInf, 0.5f, 0.25f, 0, 0, 2}, 0.5f, 0}, {{0.25f, kNaN, 0.25f, 0, 0, 2}, 0.5f, 0},
+      {{0.25f, 0.5f, 0.25f, 0, 1e30f, 2}, 0.5f, 0}, {{0.25f, 0.5f, 0.25f, 0, -1e30f, 2}, 0.5f, 0},
+      {d, kInf, 0}, {d, kNaN, 0}, {d, 1e30f, 0},
+  };
+  for (const PulseCase& c : cases) {
+    FlowChartBlock block;
+    block.params = c.params;
+    const float v = evalPulse({c.x}, block);
+    EXPECT_NEAR(v, c.expected, 1e-5f) << "x " << c.x << " params " << c.params[0] << " " << c.params[1] << " "
+                                      << c.params[2] << " " << c.params[3] << " " << c.params[4] << " "
+                                      << c.params[5];
+  }
+}
+
+TEST_F(FlowChart, BlockValues) {
+  demoTimeSeconds = 1.5f;
+  FlowChartBlock* mul = make("mul");
+  FlowChartBlock* sum = make("sum");
+  FlowChartBlock* sin = make("sin");
+  FlowChartBlock* pulseBlock = make("pulse");
+  FlowChartBlock* time = make("demotime");
+  FlowChartBlock* two = constant(2);
+  FlowChartBlock* plainFloat = make("float");
+  EXPECT_EQ(evaluateBlock(mul), 1);  // a product of nothing
+  EXPECT_EQ(evaluateBlock(sum), 0);  // a sum of nothing
+  EXPECT_EQ(evaluateBlock(sin), 0);  // no input: the sine of 0
+  EXPECT_EQ(evaluateBlock(pulseBlock), 0);
+  EXPECT_EQ(evaluateBlock(time), 1.5f);
+  EXPECT_EQ(evaluateBlock(two), 2);
+  EXPECT_EQ(two->window->title, "2");
+  EXPECT_EQ(evaluateBlock(plainFloat), 0);
+  EXPECT_EQ(pulseBlock->params, (std::vector<float>{0.25f, 0.5f, 0.25f, 0, 0, 2}));
+
+  linkBlocks(time, mul);
+  linkBlocks(two, mul);
+  EXPECT_EQ(evaluateBlock(mul), 3);
+  linkBlocks(mul, sum);
+  linkBlocks(constant(0.25f), sum);
+  EXPECT_EQ(evaluateBlock(sum), 3.25f);
+  linkBlocks(sum, sin);
+  EXPECT_FLOAT_EQ(evaluateBlock(sin), std::sin(3.25f));
+
+  // The kinds' fixed fields.
+  EXPECT_EQ(pulseBlock->window->title, "PULSE");
+  EXPECT_EQ(pulseBlock->window->index, 0);
+  EXPECT_EQ(time->window->title, "DEMO\n TIME");
+  EXPECT_EQ(time->window->value, &demoTimeSeconds);
+  EXPECT_EQ(time->window->textScale, 0.55f);
+  EXPECT_EQ(mul->maxInputs, -1);
+  EXPECT_EQ(sin->maxInputs, 1);
+  EXPECT_EQ(sum->window->parent, editingArea);
+  EXPECT_EQ(allBlocks.size(), 8u);
+}
+
+TEST_F(FlowChart, SinksWriteTheirParameters) {
+  ParameterScene& scene = world.scene("bordersWithin");
+  demoTimeSeconds = 1.5f;
+  FlowChartBlock* amount = make("in.bordersWithin.glowBlurAmount");
+  ASSERT_NE(amount, nullptr);
+  EXPECT_EQ(amount->typeName, "in.bordersWithin.glowBlurAmount");
+  EXPECT_EQ(amount->window->title, "in.bordersWithin.\nglowBlurAmount");
+  EXPECT_EQ(amount->maxOutputs, 0);
+  FlowChartBlock* sum = make("sum");
+  linkBlocks(make("demotime"), sum);
+  linkBlocks(constant(2), sum);
+  linkBlocks(sum, amount);
+
+  // A source after the sink reads this frame's value; one before it reads the previous value.
+  FlowChartBlock* zoom = make("in.bordersWithin.cameraZoom");
+  linkBlocks(make("out.bordersWithin.glowBlurAmount"), zoom);
+  // A sink without input leaves its parameter alone.
+  make("in.bordersWithin.cameraFOV");
+  EXPECT_EQ(make("in.noScene.cameraZoom"), nullptr);
+
+  evaluateParameterSinks();
+  EXPECT_EQ(scene.value("glowBlurAmount"), 3.5f);
+  EXPECT_EQ(scene.value("cameraZoom"), 3.5f);
+  EXPECT_EQ(scene.value("cameraFOV"), 75);
+  EXPECT_EQ(parameterSinks.size(), 3u);
+  EXPECT_EQ(parameterSinks[2]->window->index, 2);
+}
+
+TEST_F(FlowChart, ASharedPulseGivesEveryConsumerTheSameValue) {
+  ParameterScene& scene = world.scene("performe");
+  demoTimeSeconds = 0.125f;
+  FlowChartBlock* p = make("pulse");
+  linkBlocks(make("demotime"), p);
+  linkBlocks(p, make("in.performe.glowBlurAmount"));
+  linkBlocks(p, make("in.performe.glowBlurAlpha"));
+  evaluateParameterSinks();
+  EXPECT_FLOAT_EQ(scene.value("glowBlurAmount"), std::sqrt(0.5f));
+  EXPECT_FLOAT_EQ(scene.value("glowBlurAlpha"), std::sqrt(0.5f));
+}
+
+TEST_F(FlowChart, ConnectionPickNumbersAreNeverShared) {
+  FlowChartBlock* a = make("sum");
+  FlowChartBlock* b = make("sum");
+  BlockConnection* first = connectBlocks(a->window, b->window);
+  EXPECT_EQ(first->pickNumber, 100000);
+  EXPECT_EQ(findConnectionByPickId(100000), first);
+  EXPECT_EQ(first->curve->pointCount, 6);
+  destroyConnection(first, true);
+  EXPECT_TRUE(a->window->connections.empty());
+  BlockConnection* second = connectBlocks(a->window, b->window);
+  EXPECT_EQ(second->pickNumber, 100000);  // reused
+  BlockConnection* third = connectBlocks(a->window, b->window);
+  BlockConnection* fourth = connectBlocks(a->window, b->window);
+  EXPECT_EQ(third->pickNumber, 100001);
+  EXPECT_EQ(fourth->pickNumber, 100002);
+  destroyConnection(third, true);
+  BlockConnection* fifth = connectBlocks(a->window, b->window);
+  BlockConnection* sixth = connectBlocks(a->window, b->window);
+  EXPECT_EQ(fifth->pickNumber, 100001);
+  EXPECT_EQ(sixth->pickNumber, 100003);
+  std::vector<int> numbers;
+  for (const BlockConnection* c : a->window->connections) numbers.push_back(c->pickNumber);
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
+}
+
+TEST_F(FlowChart, DisconnectUnlinksBothBlocks) {
+  FlowChartBlock* a = make("demotime");
+  FlowChartBlock* b = make("sum");
+  linkBlocks(a, b);
+  ASSERT_EQ(a->window->connections.size(), 1u);
+  disconnectBlocks(a->window->connections.front());
+  EXPECT_TRUE(a->window->connections.empty());
+  EXPECT_TRUE(a->outputs.empty());
+  EXPECT_TRUE(b->inputs.empty());
+  EXPECT_TRUE(connectionPickIds.empty());
+}
+
+TEST_F(FlowChart, DeletingASecondPulseRenumbersTheThird) {
+  FlowChartBlock* p0 = make("pulse");
+  FlowChartBlock* p1 = make("pulse");
+  FlowChartBlock* p2 = make("pulse");
+  FlowChartBlock* sink = make("in.performe.glowBlurAmount");
+  linkBlocks(p1, sink);
+  linkBlocks(make("demotime"), p1);
+  const size_t windowsBefore = allWindows.size();
+  currentBlock = p1;
+  deleteBlockOfWindow(pulseBlocks, p1->window);
+  // The block window and its panel (frame, title bar, close button, six values, curve) went.
+  EXPECT_EQ(allWindows.size(), windowsBefore - 11);
+  for (size_t i = 0; i < allWindows.size(); ++i) ASSERT_EQ(allWindows[i]->pickNumber, static_cast<int>(i) + 1);
+  ASSERT_EQ(pulseBlocks.size(), 2u);
+  EXPECT_EQ(pulseBlocks[0], p0);
+  EXPECT_EQ(p0->window->index, 0);
+  EXPECT_EQ(p2->window->index, 1);
+  EXPECT_TRUE(sink->inputs.empty());
+  EXPECT_TRUE(demoTimeBlocks[0]->outputs.empty());
+  EXPECT_TRUE(demoTimeBlocks[0]->window->connections.empty());
+  EXPECT_EQ(currentBlock, nullptr);
+  EXPECT_EQ(allBlocks.size(), 4u);
+}
+
+TEST_F(FlowChart, ThePulsePanelShowsAndEditsTheSettings) {
+  FlowChartBlock* p = pulse({0.1f, 0.2f, 0.3f, 4, 5, 6});
+  EditorWindow* frame = p->window->linkedWindow;
+  ASSERT_NE(frame, nullptr);
+  EXPECT_FALSE(frame->visible);
+  EXPECT_EQ(frame->parent, editingArea);
+  ASSERT_EQ(frame->children.size(), 9u);
+  EXPECT_EQ(frame->children[0]->title, "Properties of PULSE");
+  EXPECT_EQ(frame->children[0]->indexSource, &p->window->index);
+  EXPECT_EQ(frame->children[1]->closeTarget, frame);
+  EXPECT_EQ(frame->children[1]->linkedWindow, nullptr);
+  EXPECT_EQ(frame->children[2]->title, "Raise:\n 0.1");
+  EXPECT_EQ(frame->children[7]->title, "Delta:\n 6");
+  EXPECT_EQ(frame->children[7]->value, &p->params[5]);
+  EXPECT_EQ(frame->children[8]->ownerBlock, p);
+  EXPECT_EQ(frame->children[8]->customDraw != nullptr, true);
+}
+
+TEST_F(FlowChart, CyclesAreFoundAndCannotHangLayoutOrEvaluation) {
+  FlowChartBlock* a = make("sum");
+  FlowChartBlock* b = make("mul");
+  FlowChartBlock* c = make("sum");
+  linkBlocks(a, b);
+  linkBlocks(b, c);
+  EXPECT_TRUE(wouldCloseCycle(c, a));
+  EXPECT_TRUE(wouldCloseCycle(a, a));
+  EXPECT_FALSE(wouldCloseCycle(make("demotime"), a));
+  bool found = true;
+  isUpstream(found, a, c, nullptr);
+  EXPECT_FALSE(found);
+
+  // A cycle made behind the checks' back: evaluation, visibility and layout still end.
+  linkBlocks(c, a);
+  linkBlocks(a, make("in.performe.cameraZoom"));
+  evaluateParameterSinks();
+  EXPECT_TRUE(std::isfinite(world.scene("performe").value("cameraZoom")));
+  a->window->visible = false;
+  applyChartFilters();  // "All Scenes": every block shown and laid out
+  EXPECT_TRUE(a->window->visible);
+  markUpstreamVisible(a);
+}
+
+TEST_F(FlowChart, DeeplySharedPulsesEvaluateOncePerBlock) {
+  // Each PULSE feeds a SUM twice, which feeds the next PULSE: 2^40 paths, 40 blocks.
+  demoTimeSeconds = 0.5f;
+  FlowChartBlock* previous = make("demotime");
+  for (int level = 0; level < 40; ++level) {
+    FlowChartBlock* p = pulse({0, 10, 0, 0, 0, 20});  // 1 from 0 to 10
+    linkBlocks(previous, p);
+    FlowChartBlock* sum = make("sum");
+    linkBlocks(p, sum);
+    linkBlocks(p, sum);
+    previous = sum;
+  }
+  FlowChartBlock* sink = make("in.performe.cameraRoll");
+  linkBlocks(previous, sink);
+  EXPECT_FALSE(wouldCloseCycle(previous, sink));
+  evaluateParameterSinks();
+  EXPECT_EQ(world.scene("performe").value("cameraRoll"), 2);
+  applyChartFilters();
+}
