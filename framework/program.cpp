@@ -9,6 +9,7 @@
 
 #include "editor/editor_window_set.h"
 #include "editor/flow_chart.h"
+#include "editor/script_file.h"
 #include "engine/capabilities.h"
 #include "engine/key_tracker.h"
 #include "engine/timer.h"
@@ -277,7 +278,7 @@ void runProgram(const std::string& commandLine, bool withSettings) {
   loop.counter.previousRealMs = loop.realTimer.elapsed();
   buildEditorWindows();
   keyTracker = new KeyTracker();
-  // The script file is read here.
+  loadScript("velmora.scr");
   demo.lengthMs = kDemoEndMs;
   demo.start();
 

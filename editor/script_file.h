@@ -1,0 +1,55 @@
+// The script file ("velmora.scr"): parameter defaults, PULSE settings and the flow charts that drive
+// scene parameters, as whitespace-separated words in three sections:
+//
+//   parameter_defaults {
+//    <scene key>.<parameter> = ( <value> )
+//   }
+//   pulses {
+//    pulse[ <n> ] = ( <Raise>, <Up>, <Lower>, <Start>, <Repeats>, <Delta> )
+//   }
+//   parameters {
+//    in.<scene key>.<parameter> = <expression>
+//   }
+//
+// An expression is a block name and its argument list in parentheses: "demotime ( )", "float ( 2 )",
+// "sin ( x )", "mul ( x , y )", "sum ( x , y )", "out.<scene>.<parameter> ( )" and "pulse[ n ] ( x )"
+// for the n-th entry of the pulses section (its argument list is read at its first use; later uses
+// share the block). Names and brackets are separate words.
+//
+// Blocks are made from the template windows of the editor's window set, so the set must be built
+// (with the scenes registered) before a script can make blocks; without it the reader still reads
+// the defaults and makes nothing else. Free of OpenGL: loadScript can run without a window.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct FlowChartBlock;
+
+// Argument lists deeper than this are refused.
+constexpr int kMaxExpressionDepth = 100;
+
+struct ScriptLoadResult {
+  bool opened = false;                // the file existed as a regular file and could be opened
+  std::vector<std::string> refusals;  // one line per entry refused ("velmora.scr:12: ...")
+};
+
+// Replaces every flow chart by those of the file at `path`: deletes every block, reads the file,
+// sets the listed parameters' values and defaults, makes the PULSE blocks and the charts, and
+// applies the chart filters. Whatever cannot be used is refused with a line on standard output
+// (also returned): unknown parameter, sink or source ids, unknown block names, PULSE entries without
+// six numbers, PULSE numbers out of range, links that would close a cycle or exceed a block's
+// inputs, nesting deeper than kMaxExpressionDepth. A file that cannot be opened gives no blocks and
+// no message. Never reads more than the file holds.
+ScriptLoadResult loadScript(const std::string& path);
+
+// Writes the defaults of every registered scene parameter (their current values), the PULSE
+// settings and every sink's chart (sinks without input are left out) to `path`: into a temporary
+// file beside it first, then renamed over it, so a failure leaves the old file as it was. False,
+// with a line on standard output, when it fails.
+bool saveScript(const std::string& path);
+// The text saveScript writes.
+std::string scriptText();
+// Writes a block and its inputs as an expression ("sum ( demotime (  ) , float ( 2 )  ) ").
+void writeExpression(std::ostream& out, const FlowChartBlock* block);

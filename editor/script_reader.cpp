@@ -1,0 +1,373 @@
+// Reading the script file word by word.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+
+#include "editor/editor_window.h"
+#include "editor/editor_window_set.h"
+#include "editor/flow_chart.h"
+#include "editor/script_file.h"
+#include "editor/script_words.h"
+#include "framework/demo_app.h"
+#include "framework/program.h"
+#include "framework/scene.h"
+
+namespace {
+
+bool contains(const std::string& word, const char* part) { return word.find(part) != std::string::npos; }
+bool startsWith(const std::string& word, const char* prefix) { return word.rfind(prefix, 0) == 0; }
+
+// A number as a PULSE number: truncated toward zero, or false when an int cannot hold it.
+bool pulseNumberOf(float value, int& number) {
+  if (!(value > static_cast<float>(INT_MIN) && value < static_cast<float>(INT_MAX))) return false;
+  number = static_cast<int>(value);
+  return true;
+}
+
+SceneParameter* findSceneParameter(const std::string& id) {
+  if (!currentApp) return nullptr;
+  const size_t dot = id.find('.');
+  if (dot == std::string::npos) return nullptr;
+  Scene* scene = currentApp->findScene(id.substr(0, dot));
+  return scene ? scene->findParameter(id.substr(dot + 1)) : nullptr;
+}
+
+class ScriptReader {
+ public:
+  ScriptReader(std::istream& in, const std::string& path, ScriptLoadResult& result)
+      : words_(in), path_(path), result_(result) {}
+
+  void readSections();
+
+ private:
+  enum class State {
+    kBefore, kDefaultsName, kDefaultsOpen, kDefaultsValue,
+    kPulsesIdle, kPulsesIndex, kPulsesOpen, kPulsesValues, kCharts, kDone
+  };
+
+  void refuse(int line, const std::string& what) {
+    std::string text = path_ + ":" + std::to_string(line) + ": " + what;
+    std::cout << text << "\n" << std::flush;
+    result_.refusals.push_back(text);
+  }
+
+  void numberWord(float value, int line);
+  void otherWord(const std::string& word, const std::string& previous, int line);
+  void endPulseEntry();
+  void readChart(const std::string& sinkId, int line);
+  // One argument list level into `current` (null: nothing is linked); see the file format.
+  void readExpression(FlowChartBlock* current, int depth, bool skip);
+  // Makes or finds the block named `name` for linking into `current`, or refuses it; null when
+  // nothing may be linked.
+  FlowChartBlock* blockFor(const std::string& name, int pulseNumber, bool pulseNumberValid,
+                           FlowChartBlock* current, int line);
+  // Reads to the end of an argument list whose "(" was just read, making nothing.
+  void skipArgumentList();
+
+  ScriptWords words_;
+  std::string path_;
+  ScriptLoadResult& result_;
+  State state_ = State::kBefore;
+  SceneParameter* parameter_ = nullptr;
+  std::vector<float> pulseValues_;
+  int pulseCount_ = 0;
+  int pulseEntryLine_ = 0;
+  bool endOfFile_ = false;
+};
+
+void ScriptReader::readSections() {
+  std::string word, previous;
+  int line = 0;
+  bool reachedEnd = false;
+  while (state_ != State::kDone && !endOfFile_) {
+    previous = word;
+    if (!words_.next(word, line, reachedEnd) || reachedEnd) break;  // the last word is not used
+    float value;
+    if (parseNumberWord(word, value)) {
+      numberWord(value, line);
+    } else {
+      otherWord(word, previous, line);
+    }
+  }
+  if (state_ == State::kPulsesValues) endPulseEntry();
+}
+
+void ScriptReader::numberWord(float value, int line) {
+  switch (state_) {
+    case State::kDefaultsValue:
+      if (parameter_) {
+        if (parameter_->target) *parameter_->target = value;
+        parameter_->defaultValue = value;
+      }
+      break;
+    case State::kPulsesIndex:
+      pulseValues_.clear();
+      pulseEntryLine_ = line;
+      state_ = State::kPulsesOpen;
+      break;
+    case State::kPulsesValues:
+      pulseValues_.push_back(value);
+      if (++pulseCount_ == 6) {
+        pulseLoadValues = &pulseValues_;
+        if (createPulseBlock() != 0) refuse(line, "no PULSE template; the PULSE entry makes no block");
+        pulseLoadValues = nullptr;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+void ScriptReader::endPulseEntry() {
+  if (pulseCount_ < 6) {
+    refuse(pulseEntryLine_, "PULSE entry with " + std::to_string(pulseCount_) +
+                                " of its six numbers makes no block; later PULSE numbers move up by one");
+  } else if (pulseCount_ > 6) {
+    refuse(pulseEntryLine_, "PULSE entry with more than six numbers: the numbers after the sixth are ignored");
+  }
+}
+
+void ScriptReader::otherWord(const std::string& word, const std::string& previous, int line) {
+  // A later section's heading also opens it when an earlier section is missing.
+  const bool inDefaults = state_ == State::kDefaultsName || state_ == State::kDefaultsOpen ||
+                          state_ == State::kDefaultsValue;
+  const bool inPulses = state_ == State::kPulsesIdle || state_ == State::kPulsesIndex ||
+                        state_ == State::kPulsesOpen || state_ == State::kPulsesValues;
+  if (state_ == State::kBefore && contains(word, "parameter_defaults")) {
+    parameter_ = nullptr;
+    state_ = State::kDefaultsName;
+    return;
+  }
+  if ((state_ == State::kBefore || inDefaults) && contains(word, "pulses")) {
+    state_ = State::kPulsesIdle;
+    return;
+  }
+  if ((state_ == State::kBefore || inDefaults || inPulses) && contains(word, "parameters")) {
+    if (state_ == State::kPulsesValues) endPulseEntry();
+    state_ = State::kCharts;
+    return;
+  }
+  switch (state_) {
+    case State::kDefaultsName:
+      if (contains(word, "{") || contains(word, "}")) return;
+      parameter_ = findSceneParameter(word);
+      if (!parameter_) refuse(line, "no parameter " + word + "; its default is ignored");
+      state_ = State::kDefaultsOpen;
+      return;
+    case State::kDefaultsOpen:
+      if (contains(word, "(")) state_ = State::kDefaultsValue;
+      return;
+    case State::kDefaultsValue:
+      if (contains(word, ")")) state_ = State::kDefaultsName;
+      return;
+    case State::kPulsesIdle:
+      if (contains(word, "pulse[")) state_ = State::kPulsesIndex;
+      return;
+    case State::kPulsesOpen:
+      if (contains(word, "(")) {
+        pulseCount_ = 0;
+        state_ = State::kPulsesValues;
+      }
+      return;
+    case State::kPulsesValues:
+      // A lone "," is no value: the six numbers must all be in the file.
+      if (contains(word, ")")) {
+        endPulseEntry();
+        state_ = State::kPulsesIdle;
+      }
+      return;
+    case State::kCharts:
+      if (contains(word, "=")) {
+        readChart(previous, line);
+        if (contains(word, "}")) state_ = State::kDone;
+      } else if (contains(word, "}")) {
+        state_ = State::kDone;
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void ScriptReader::readChart(const std::string& sinkId, int line) {
+  wantedTemplateId = sinkId;
+  if (startsWith(sinkId, "in.") && createParameterSink() == 0) {
+    readExpression(parameterSinks.back(), 0, false);
+    return;
+  }
+  refuse(line, "no parameter sink " + sinkId + "; its chart is skipped");
+  readExpression(nullptr, 0, true);
+}
+
+FlowChartBlock* ScriptReader::blockFor(const std::string& name, int pulseNumber, bool pulseNumberValid,
+                                       FlowChartBlock* current, int line) {
+  const bool full = current->maxInputs != -1 &&
+                    static_cast<int>(current->inputs.size()) >= current->maxInputs;
+  if (name == "pulse") {
+    FlowChartBlock* pulse = nullptr;
+    for (FlowChartBlock* b : pulseBlocks) {
+      if (pulseNumberValid && b->window->index == pulseNumber) {
+        pulse = b;
+        break;
+      }
+    }
+    if (!pulse) {
+      refuse(line, pulseNumberValid ? "no PULSE number " + std::to_string(pulseNumber) + "; nothing is linked"
+                                    : "PULSE number out of range; nothing is linked");
+      return nullptr;
+    }
+    if (full) {
+      refuse(line, "block " + current->typeName + " takes no further input; the PULSE is not linked");
+      return nullptr;
+    }
+    if (wouldCloseCycle(pulse, current)) {
+      refuse(line, "PULSE number " + std::to_string(pulseNumber) + " would feed itself; the link is refused");
+      return nullptr;
+    }
+    return pulse;
+  }
+
+  struct Kind {
+    const char* name;
+    int (*create)();
+    std::vector<FlowChartBlock*>* list;
+  };
+  static const Kind kKinds[] = {{"demotime", createDemoTimeBlock, &demoTimeBlocks},
+                                {"sin", createSinBlock, &sinBlocks},
+                                {"mul", createMulBlock, &mulBlocks},
+                                {"sum", createSumBlock, &sumBlocks},
+                                {"float", createFloatBlock, &floatBlocks}};
+  const Kind* kind = nullptr;
+  for (const Kind& k : kKinds) {
+    if (name == k.name) kind = &k;
+  }
+  const bool source = !kind && startsWith(name, "out.");
+  if (!kind && !source) {
+    refuse(line, name.empty() ? "an argument list without a block name is skipped"
+                              : "unknown block " + name + "; it is skipped");
+    return nullptr;
+  }
+  if (full) {
+    refuse(line, "block " + current->typeName + " takes no further input; " + name + " is skipped");
+    return nullptr;
+  }
+  wantedTemplateId = name;
+  if (source) {
+    if (createParameterSource() != 0) {
+      refuse(line, "no parameter source " + name + "; it is skipped");
+      return nullptr;
+    }
+    return parameterSources.back();
+  }
+  const std::vector<float> zero{0.0f};
+  if (kind->list == &floatBlocks) pulseLoadValues = &zero;
+  const int made = kind->create();
+  pulseLoadValues = nullptr;
+  if (made != 0) {
+    refuse(line, "no template for " + name + "; it is skipped");
+    return nullptr;
+  }
+  return kind->list->back();
+}
+
+void ScriptReader::readExpression(FlowChartBlock* current, int depth, bool skip) {
+  std::string pendingName;
+  int pendingPulse = 0;
+  bool pendingPulseValid = true;
+  bool pulseMode = false;
+  bool ownSkip = skip;
+  std::string word;
+  int line = 0;
+  bool reachedEnd = false;
+  while (words_.next(word, line, reachedEnd)) {
+    if (reachedEnd) endOfFile_ = true;
+    float value;
+    if (parseNumberWord(word, value)) {
+      if (pulseMode) {
+        pendingPulseValid = pulseNumberOf(value, pendingPulse);
+        if (pendingPulseValid) {
+          if (std::find(loadedPulseIndices.begin(), loadedPulseIndices.end(), pendingPulse) !=
+              loadedPulseIndices.end()) {
+            ownSkip = true;
+          } else {
+            loadedPulseIndices.push_back(pendingPulse);
+          }
+        }
+      } else if (current && current->typeName == "float") {
+        current->constant = value;
+        current->window->title = floatText(value);
+      }
+    } else if (contains(word, "(")) {
+      if (depth + 1 > kMaxExpressionDepth) {
+        refuse(line, "expression nested deeper than " + std::to_string(kMaxExpressionDepth) +
+                         " levels; the deeper part is skipped");
+        skipArgumentList();
+      } else {
+        FlowChartBlock* block = nullptr;
+        if (!skip && current) block = blockFor(pendingName, pendingPulse, pendingPulseValid, current, line);
+        if (block) linkBlocks(block, current);
+        // The argument list of a block that was not linked is read without making anything.
+        readExpression(block, depth + 1, ownSkip || !block);
+      }
+      ownSkip = skip;
+      if (depth == 0) return;
+      if (contains(word, "]") && pulseMode) pendingName = "pulse";
+    } else if (contains(word, ",")) {
+      if (contains(word, "]") && pulseMode) pendingName = "pulse";
+    } else if (contains(word, ")") || contains(word, "}")) {
+      return;
+    } else if (contains(word, "]")) {
+      if (pulseMode) pendingName = "pulse";
+    } else if (contains(word, "[")) {
+      pulseMode = true;
+    } else {
+      pulseMode = false;
+      pendingName = word;
+    }
+    if (endOfFile_) return;
+  }
+  endOfFile_ = true;
+}
+
+void ScriptReader::skipArgumentList() {
+  int open = 1;
+  std::string word;
+  int line = 0;
+  bool reachedEnd = false;
+  while (open > 0 && words_.next(word, line, reachedEnd)) {
+    if (contains(word, "(")) {
+      ++open;
+    } else if (contains(word, ")") || contains(word, "}")) {
+      --open;
+    }
+    if (reachedEnd) endOfFile_ = true;
+  }
+  if (open > 0) endOfFile_ = true;
+}
+
+}  // namespace
+
+ScriptLoadResult loadScript(const std::string& path) {
+  ScriptLoadResult result;
+  std::ifstream in;
+  // Only a regular file is read: a named pipe or a device in its place would block the start-up.
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) in.open(path, std::ios::binary);
+  result.opened = in.is_open();
+
+  loadedPulseIndices.clear();
+  wantedTemplateId = "pulse";
+  deleteAllBlocks();
+  pulseLoadValues = nullptr;
+
+  if (result.opened) {
+    ScriptReader reader(in, path, result);
+    reader.readSections();
+  }
+  applyChartFilters();
+  return result;
+}

@@ -1,0 +1,121 @@
+// Writing the script file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+
+#include "editor/editor_window.h"
+#include "editor/flow_chart.h"
+#include "editor/script_file.h"
+#include "framework/demo_app.h"
+#include "framework/program.h"
+#include "framework/scene.h"
+
+namespace {
+
+void writeLevel(std::ostream& out, const FlowChartBlock* block, int depth) {
+  if (depth > kMaxChartDepth) return;
+  const bool sink = block->maxOutputs == 0;
+  if (!sink) {
+    if (block->typeName == "pulse") {
+      out << "pulse" << "[ " << block->window->index << " ]";
+    } else {
+      out << block->typeName;
+    }
+    out << " ( ";
+  }
+  if (!block->inputs.empty()) {
+    for (size_t i = 0; i < block->inputs.size(); ++i) {
+      if (i > 0) out << ", ";
+      writeLevel(out, block->inputs[i], depth + 1);
+    }
+  } else if (block->typeName == "float") {
+    out << block->window->title;
+  }
+  if (!sink) out << " ) ";
+}
+
+// Writes all of `text` to `fd`; false on any failure.
+bool writeAll(int fd, const std::string& text) {
+  const char* data = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const ssize_t written = write(fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    left -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool failed(const std::string& path, const std::string& why) {
+  std::cout << "ERROR: script file " << path << " not saved: " << why << "\n" << std::flush;
+  return false;
+}
+
+}  // namespace
+
+void writeExpression(std::ostream& out, const FlowChartBlock* block) { writeLevel(out, block, 0); }
+
+std::string scriptText() {
+  std::ostringstream out;
+  out << "parameter_defaults {\n";
+  if (currentApp) {
+    for (Scene* scene : currentApp->allScenes()) {
+      for (const SceneParameter& p : scene->parameters) {
+        const float value = p.target ? *p.target : p.defaultValue;
+        out << " " << scene->name << "." << p.name << " = ( " << static_cast<double>(value) << " )" << "\n";
+      }
+    }
+  }
+  out << "}\n" << "pulses {\n";
+  int index = 0;
+  for (const FlowChartBlock* pulse : pulseBlocks) {
+    out << " pulse[ " << index++ << " ] = ( ";
+    for (size_t i = 0; i < pulse->params.size(); ++i) {
+      if (i > 0) out << ", ";
+      out << static_cast<double>(pulse->params[i]);
+    }
+    out << " )\n";
+  }
+  out << "}\n" << "parameters {\n";
+  for (const FlowChartBlock* sink : parameterSinks) {
+    // A sink without input would leave an empty expression, which would take the next entry's words.
+    if (sink->inputs.empty()) continue;
+    out << " " << sink->typeName << " = ";
+    writeExpression(out, sink);
+    out << " \n";
+  }
+  out << "}\n";
+  return out.str();
+}
+
+bool saveScript(const std::string& path) {
+  const std::string text = scriptText();
+  std::string temporary = path + ".XXXXXX";
+  const int fd = mkstemp(&temporary[0]);
+  if (fd < 0) return failed(path, std::string("cannot create a file beside it: ") + std::strerror(errno));
+  struct stat old;
+  const mode_t mode = stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  bool ok = fchmod(fd, mode) == 0 && writeAll(fd, text) && fsync(fd) == 0;
+  const int error = errno;
+  if (close(fd) != 0 && ok) ok = false;
+  if (!ok) {
+    unlink(temporary.c_str());
+    return failed(path, std::string("writing failed: ") + std::strerror(error));
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    const int renameError = errno;
+    unlink(temporary.c_str());
+    return failed(path, std::string("cannot replace it: ") + std::strerror(renameError));
+  }
+  return true;
+}
