@@ -63,6 +63,7 @@ void destroyWindow(EditorWindow* w) {
   std::vector<EditorWindow*> doomed = w->children;
   for (EditorWindow* child : doomed) child->parent = nullptr;
   EditorWindow* linked = w->linkedWindow;
+  if (std::find(allWindows.begin(), allWindows.end(), linked) == allWindows.end()) linked = nullptr;
   if (linked && linked->parent == w) linked->parent = nullptr;
 
   size_t position = static_cast<size_t>(it - allWindows.begin());

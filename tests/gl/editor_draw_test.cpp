@@ -1,0 +1,199 @@
+// The flow-chart editor drawn at 800 x 600: a small tree (root, editing area, a chart of four blocks
+// with its connections), picked through OpenGL selection at chosen points, with the editing area
+// zoomed, a block clipped by the editing area's edge, and a PULSE properties panel with its curve.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "editor/connection_curve.h"
+#include "editor/editor_draw.h"
+#include "editor/editor_input.h"
+#include "editor/editor_window.h"
+#include "editor/editor_window_set.h"
+#include "editor/flow_chart.h"
+#include "engine/bitmap_font.h"
+#include "engine/spline_path.h"
+#include "engine/texture_manager.h"
+#include "framework/loading_scene.h"
+#include "support/editor_scenes.h"
+#include "support/gl_test_window.h"
+
+namespace {
+
+constexpr int kW = 800, kH = 600;
+
+// The editing area is a light grey (about 140 in each channel); blocks, curves and the root's frame
+// are darker.
+bool dark(const TestImage& image, int x, int yUp) {
+  const uint8_t* p = image.at(x, kH - 1 - yUp);
+  return p[0] < 110 && p[1] < 110 && p[2] < 110;
+}
+bool light(const TestImage& image, int x, int yUp) {
+  const uint8_t* p = image.at(x, kH - 1 - yUp);
+  return p[0] > 120 && p[1] > 120 && p[2] > 120;
+}
+
+// Picks at a point given with y up from the bottom of the window.
+int pickUp(int x, int yUp) { return pickAt(x, kH - yUp); }
+
+struct EditorDraw : testing::Test {
+  static void SetUpTestSuite() {
+    startupWidth = kW;
+    startupHeight = kH;
+    ASSERT_TRUE(openTestWindow(kW, kH));
+    textures = new TextureManager();
+    editorFont = loadFontImage(textures, std::string(VELMORA_RUN_DIR) + "/images/fonge3bb.png", true,
+                               defaultFontDesc);
+  }
+  static void TearDownTestSuite() {
+    delete editorFont;
+    editorFont = nullptr;
+    delete textures;
+  }
+
+  EditorDraw() : world({"performe"}) {
+    flowChartRoot->visible = true;
+    wantedTemplateId = "in.performe.cameraZoom";
+    createParameterSink();
+    sink = parameterSinks.back();
+    sum = make("sum", createSumBlock, sumBlocks);
+    time = make("demotime", createDemoTimeBlock, demoTimeBlocks);
+    constant = make("float", createFloatBlock, floatBlocks);
+    linkBlocks(time, sum);
+    linkBlocks(constant, sum);
+    linkBlocks(sum, sink);
+    applyChartFilters();  // sink at (150, 0), sum at (-70, 0), time at (-172.5, 0), float at (-172.5, -50)
+  }
+
+  static FlowChartBlock* make(const char* id, int (*create)(), std::vector<FlowChartBlock*>& list) {
+    wantedTemplateId = id;
+    create();
+    return list.back();
+  }
+
+  TestImage draw(const std::string& picture) {
+    resetTestGlState();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawWindowTree(nullptr);
+    TestImage image = readWindow();
+    writeTestPicture(picture, image);
+    return image;
+  }
+
+  static TextureManager* textures;
+  EditorTestWorld world;
+  FlowChartBlock *sink, *sum, *time, *constant;
+};
+TextureManager* EditorDraw::textures = nullptr;
+
+}  // namespace
+
+TEST_F(EditorDraw, TreeAndPicking) {
+  ASSERT_EQ(sink->window->x, 150);
+  ASSERT_EQ(sum->window->x, -70);
+  const TestImage image = draw("editor_tree");
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // Outside the root: black. The root's frame: its blue-grey. The editing area: light.
+  EXPECT_TRUE(dark(image, 10, 300));
+  const uint8_t* frame = image.at(35, 300);
+  EXPECT_GT(frame[2], frame[0]);
+  EXPECT_GT(frame[0], 20);
+  EXPECT_TRUE(light(image, 100, 400));
+  // The blocks are dark on the light area: the sink (280 x 40 at 550, 300) and the sum (45 x 26 at 330, 300).
+  EXPECT_TRUE(dark(image, 430, 315));
+  EXPECT_TRUE(dark(image, 312, 290));
+  EXPECT_TRUE(light(image, 430, 330));
+  // The connection from the sum to the sink crosses the gap between them.
+  int curvePixels = 0;
+  for (int y = 290; y <= 320; ++y) curvePixels += dark(image, 380, y) ? 1 : 0;
+  EXPECT_GT(curvePixels, 0);
+  // The title bar's text draws light glyphs over the dark bar.
+  int glyphPixels = 0;
+  for (int x = 300; x < 500; ++x) glyphPixels += light(image, x, 560) ? 1 : 0;
+  EXPECT_GT(glyphPixels, 10);
+
+  EXPECT_EQ(pickUp(550, 300), sink->window->pickNumber);
+  EXPECT_EQ(pickUp(330, 300), sum->window->pickNumber);
+  EXPECT_EQ(pickUp(227, 250), constant->window->pickNumber);
+  EXPECT_EQ(pickUp(100, 400), editingArea->pickNumber);
+  EXPECT_EQ(pickUp(35, 300), flowChartRoot->pickNumber);
+  EXPECT_EQ(pickUp(400, 560), flowChartTitle->pickNumber);
+  EXPECT_EQ(pickUp(10, 300), 0);
+  // A point on the curve picks the connection.
+  BlockConnection* link = sum->window->connections[0];
+  Vec3 p;
+  link->curve->evaluate(p, 0.5f);
+  EXPECT_EQ(pickUp(static_cast<int>(std::lround(400 + p.x)), static_cast<int>(std::lround(300 + p.y))),
+            link->pickNumber);
+
+  // Picking leaves drawing as it was.
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  const TestImage again = draw("editor_tree_again");
+  EXPECT_EQ(again.rgba, image.rgba);
+}
+
+TEST_F(EditorDraw, ZoomDrawsTheBlocksTwiceAsLarge) {
+  const TestImage plain = draw("editor_zoom_0");
+  editingArea->zoom = 0.25f;
+  const TestImage zoomed = draw("editor_zoom_025");
+  // The sum (45 x 26 at -70) becomes 90 x 52 at -140: its left part lies where the area was empty.
+  EXPECT_TRUE(light(plain, 232, 320));
+  EXPECT_TRUE(dark(zoomed, 232, 320));
+  EXPECT_TRUE(dark(zoomed, 300, 276));
+  EXPECT_TRUE(light(zoomed, 260, 330));
+  // The sink (280 x 40 at 150) becomes 560 x 80 at 300, clipped by the area's right edge at 750.
+  EXPECT_TRUE(light(plain, 450, 335));
+  EXPECT_TRUE(dark(zoomed, 450, 335));
+  EXPECT_TRUE(dark(zoomed, 745, 335));
+  EXPECT_FALSE(light(zoomed, 755, 335));
+  EXPECT_EQ(pickUp(232, 320), sum->window->pickNumber);
+  EXPECT_EQ(pickUp(450, 335), sink->window->pickNumber);
+  EXPECT_EQ(pickUp(760, 300), flowChartRoot->pickNumber);  // outside the area: the clipped part is not there
+  editingArea->zoom = 1e9f;                                 // held to a finite scale
+  draw("editor_zoom_huge");
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(EditorDraw, AWindowHalfOutsideItsParentShowsItsVisibleHalf) {
+  // The sink moved so that its right half lies beyond the area's right edge (x 750 on screen).
+  sink->window->x = 350;
+  const TestImage image = draw("editor_clipped");
+  EXPECT_TRUE(dark(image, 620, 315));
+  EXPECT_TRUE(dark(image, 745, 315));
+  const uint8_t* beyond = image.at(760, kH - 1 - 315);
+  EXPECT_GT(beyond[2], beyond[0]);  // the root's colour
+  // The text stays centred on the whole window, so its left half shows undistorted: text pixels near
+  // the window's centre at 750.
+  int glyphPixels = 0;
+  for (int x = 700; x < 750; ++x) glyphPixels += light(image, x, 300) || light(image, x, 305) ? 1 : 0;
+  EXPECT_GT(glyphPixels, 0);
+}
+
+TEST_F(EditorDraw, PulsePanelDrawsItsCurve) {
+  wantedTemplateId = "pulse";
+  createPulseBlock();
+  FlowChartBlock* pulse = pulseBlocks.back();
+  pulse->window->x = -200;
+  pulse->window->y = 150;
+  EditorWindow* panel = pulse->window->linkedWindow;
+  panel->visible = true;
+  panel->x = 0;
+  panel->y = -50;
+  const TestImage image = draw("editor_pulse_panel");
+  // The curve panel (370 x 70 at 400, 175): its plot draws bright line pixels over the dark panel.
+  int bright = 0;
+  for (int y = 145; y < 205; ++y) {
+    for (int x = 220; x < 580; ++x) {
+      const uint8_t* p = image.at(x, kH - 1 - y);
+      if (p[1] > 100 && p[0] < p[1] + 40) ++bright;
+    }
+  }
+  EXPECT_GT(bright, 50);
+  EXPECT_EQ(pickUp(400, 175), panel->children[8]->pickNumber);
+  EXPECT_EQ(pickUp(585, 380), panel->children[1]->pickNumber);  // the close button
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
