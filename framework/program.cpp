@@ -17,6 +17,7 @@
 #include "framework/loading_scene.h"
 #include "framework/main_demo.h"
 #include "framework/noise_overlay.h"
+#include "framework/settings_dialog.h"
 #include "platform/music.h"
 
 bool startupFullscreen = true;
@@ -258,7 +259,9 @@ void runProgram(const std::string& commandLine, bool withSettings) {
   if (withSettings) {
     // The display probe: opens a frameless 1 x 1 window, checks the extensions and reports sizes.
     { MainDemo probe(1, 1, 1, 1, startupExactPixels, 32, false, false, startupMusic); }
-    // The settings dialog is shown here; "End" takes the exit path, anything else goes on.
+    // The settings dialog: "End" (0) takes the exit path; "Begin", and a dialog that could not be
+    // shown (-1), go on with the settings it left.
+    if (showSettingsDialog() == 0) exitProgram();
   }
 
   MainDemo demo(startupWidth, startupHeight, startupWidth, startupHeight, startupExactPixels,

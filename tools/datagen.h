@@ -48,3 +48,4 @@ int generateImages(const std::string& folder, const std::string& fontPath);
 int generateFonts(const std::string& folder, const std::string& fontPath);
 int generateModels(const std::string& folder, const std::string& dataFolder);
 int generateMusic(const std::string& folder);
+int generateBitmaps(const std::string& folder, const std::string& fontPath);

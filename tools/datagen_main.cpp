@@ -3,6 +3,7 @@
 //   velmora_datagen fonts FOLDER FONT       the two font images
 //   velmora_datagen models FOLDER DATA      the meshes from DATA/*.ac
 //   velmora_datagen music FOLDER            the soundtrack
+//   velmora_datagen bitmaps FOLDER FONT     the settings dialog's bitmaps
 #include <iostream>
 #include <string>
 
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
   const std::string extra = argc > 3 ? argv[3] : "";
   const bool needsExtra = group != "music";
   if (folder.empty() || (needsExtra && extra.empty())) {
-    std::cerr << "usage: velmora_datagen images|fonts FOLDER FONT | models FOLDER DATA | music FOLDER\n";
+    std::cerr << "usage: velmora_datagen images|fonts|bitmaps FOLDER FONT | models FOLDER DATA | music FOLDER\n";
     return 1;
   }
   if (!makeFolder(folder)) {
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   if (group == "fonts") return generateFonts(folder, extra);
   if (group == "models") return generateModels(folder, extra);
   if (group == "music") return generateMusic(folder);
+  if (group == "bitmaps") return generateBitmaps(folder, extra);
   std::cerr << "velmora_datagen: unknown group " << group << "\n";
   return 1;
 }

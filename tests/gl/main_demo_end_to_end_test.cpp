@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/settings_dialog.h"
 #include "support/mp3_fixture.h"
 #include "support/run_program.h"
+#include "support/settings_dialog_driver.h"
 #include "support/x_window.h"
 
 namespace {
@@ -26,7 +28,7 @@ enum class Music { kGenerated, kMissing, kTrap };
 std::string runFolder(const std::string& name, Music music) {
   std::string folder = scratchFilePath(name + "-" + std::to_string(getpid()));
   mkdir(folder.c_str(), 0755);
-  for (const char* entry : {"images", "models", "velmora.scr"}) {
+  for (const char* entry : {"images", "models", "velmora.scr", "resources"}) {
     std::string source = std::string(VELMORA_RUN_DIR) + "/" + entry;
     if (access(source.c_str(), F_OK) == 0) symlink(source.c_str(), (folder + "/" + entry).c_str());
   }
@@ -75,6 +77,12 @@ TEST(MainDemoEndToEnd, NoMusicTouchesNoMusicFile) {
   for (const char* program : {"velmora_direct", "velmora"}) {
     SCOPED_TRACE(program);
     RunningProgram running(launchOf(program, {"-nomusic", "-res:320"}, Music::kTrap));
+    if (std::string(program) == "velmora") {
+      // The settings dialog comes first: "Begin" goes on with the command line's settings.
+      unsigned long dialogWindow = waitForSettingsDialog(running.pid(), kTimeoutMs);
+      ASSERT_NE(dialogWindow, 0u);
+      ASSERT_TRUE(clickSettingsControl(dialogWindow, kSettingsBeginId));
+    }
     ProgramResult result = runToStart(running, "key", "Escape");
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.err;

@@ -10,8 +10,10 @@
 #include <thread>
 
 
+#include "framework/settings_dialog.h"
 #include "support/mp3_fixture.h"
 #include "support/run_program.h"
+#include "support/settings_dialog_driver.h"
 #include "support/x_window.h"
 
 namespace {
@@ -25,7 +27,7 @@ std::string programPath(const std::string& name) { return std::string(VELMORA_BI
 std::string runFolder(const std::string& name, bool withMusic = true) {
   std::string folder = scratchFilePath(name);
   mkdir(folder.c_str(), 0755);
-  for (const char* entry : {"images", "models", "music", "velmora.scr"}) {
+  for (const char* entry : {"images", "models", "music", "velmora.scr", "resources"}) {
     if (!withMusic && std::string(entry) == "music") continue;
     std::string source = std::string(VELMORA_RUN_DIR) + "/" + entry;
     if (access(source.c_str(), F_OK) == 0) symlink(source.c_str(), (folder + "/" + entry).c_str());
@@ -231,6 +233,12 @@ TEST(ProgramEndToEnd, RemovedExtensionsPrintTheirLines) {
 
 TEST(ProgramEndToEnd, FirstProgramReportsTwice) {
   RunningProgram program(launchOf("velmora", {"-nomusic", "-res:640480"}));
+  // The probe's report, then the settings dialog: "Begin" keeps the command line's size (the test
+  // display offers no 800x600 mode to replace it).
+  ASSERT_TRUE(program.waitForOutput("Render-target size: ", 1, kStartTimeoutMs)) << program.outputSoFar();
+  unsigned long dialogWindow = waitForSettingsDialog(program.pid(), kStartTimeoutMs);
+  ASSERT_NE(dialogWindow, 0u);
+  ASSERT_TRUE(clickSettingsControl(dialogWindow, kSettingsBeginId));
   unsigned long window = startAndWaitForWindow(program, 2);
   ASSERT_NE(window, 0u);
   WindowSize size = windowSize(window);

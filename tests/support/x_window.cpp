@@ -2,8 +2,10 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "support/run_program.h"
@@ -42,6 +44,9 @@ bool windowPid(Display* display, Window window, Atom pidAtom, pid_t* pid) {
   return found;
 }
 
+// Polls the windows of `pid` until one (the topmost first) satisfies `wanted`; 0 after `timeoutMs`.
+unsigned long pollForWindow(pid_t pid, const std::function<bool(unsigned long)>& wanted, int timeoutMs);
+
 }  // namespace
 
 std::vector<unsigned long> windowsOfProcess(pid_t pid) {
@@ -61,14 +66,24 @@ std::vector<unsigned long> windowsOfProcess(pid_t pid) {
   return result;
 }
 
-unsigned long waitForWindow(pid_t pid, int timeoutMs) {
+namespace {
+
+unsigned long pollForWindow(pid_t pid, const std::function<bool(unsigned long)>& wanted, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     std::vector<unsigned long> windows = windowsOfProcess(pid);
-    if (!windows.empty()) return windows.back();
+    for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+      if (wanted(*w)) return *w;
+    }
     if (std::chrono::steady_clock::now() > deadline) return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+}
+
+}  // namespace
+
+unsigned long waitForWindow(pid_t pid, int timeoutMs) {
+  return pollForWindow(pid, [](unsigned long) { return true; }, timeoutMs);
 }
 
 WindowSize windowSize(unsigned long window) {
@@ -103,6 +118,66 @@ bool sendKey(unsigned long window, const std::string& action, const std::string&
   launch.path = "xdotool";
   launch.arguments = {action, "--window", std::to_string(window), keyName};
   // xdotool fails before it sends anything when its connection is dropped (see openDisplay).
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (runCommand(launch, 10000).exitCode == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+std::string windowTitle(unsigned long window) {
+  DisplayConnection c;
+  if (!c.display) return "";
+  char* name = nullptr;
+  std::string title;
+  if (XFetchName(c.display, window, &name) && name) title = name;
+  if (name) XFree(name);
+  return title;
+}
+
+unsigned long waitForWindowTitled(pid_t pid, const std::string& title, int timeoutMs) {
+  return pollForWindow(pid, [&](unsigned long window) { return windowTitle(window) == title; }, timeoutMs);
+}
+
+TestImage captureWindow(unsigned long window) {
+  TestImage image;
+  DisplayConnection c;
+  if (!c.display) return image;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(c.display, window, &attributes) || attributes.map_state != IsViewable) return image;
+  XImage* x = XGetImage(c.display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                        static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (!x) return image;
+  // Each channel's mask gives its place in the pixel value.
+  auto channel = [](unsigned long pixel, unsigned long mask) {
+    if (!mask) return uint8_t(0);
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    unsigned long value = (pixel & mask) >> shift, maximum = mask >> shift;
+    return static_cast<uint8_t>(value * 255 / maximum);
+  };
+  image.width = attributes.width;
+  image.height = attributes.height;
+  image.rgba.resize(static_cast<size_t>(image.width) * image.height * 4);
+  for (int py = 0; py < image.height; ++py) {
+    for (int px = 0; px < image.width; ++px) {
+      unsigned long pixel = XGetPixel(x, px, py);
+      uint8_t* out = &image.rgba[(static_cast<size_t>(py) * image.width + px) * 4];
+      out[0] = channel(pixel, x->red_mask);
+      out[1] = channel(pixel, x->green_mask);
+      out[2] = channel(pixel, x->blue_mask);
+      out[3] = 255;
+    }
+  }
+  XDestroyImage(x);
+  return image;
+}
+
+bool clickAt(unsigned long window, int x, int y) {
+  ProgramLaunch launch;
+  launch.path = "xdotool";
+  launch.arguments = {"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
+                      "click", "1"};
   for (int attempt = 0; attempt < 5; ++attempt) {
     if (runCommand(launch, 10000).exitCode == 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -4,6 +4,8 @@
 
 #include <string>
 #include <sys/types.h>
+
+#include "support/gl_test_window.h"
 #include <vector>
 
 struct WindowSize {
@@ -22,3 +24,14 @@ bool sendCloseRequest(unsigned long window);
 // Key events sent to the window with xdotool ("key", "keydown" or "keyup" and a key name such as
 // "Escape" or "Up"); false when xdotool fails.
 bool sendKey(unsigned long window, const std::string& action, const std::string& keyName);
+
+// The window's pixels as the X server holds them (top row first, alpha 255); empty when the window
+// does not exist or is not mapped.
+TestImage captureWindow(unsigned long window);
+// The window's title (WM_NAME); empty when it has none or does not exist.
+std::string windowTitle(unsigned long window);
+// Polls for a top-level window of `pid` titled `title` for up to `timeoutMs`; 0 when none appears.
+unsigned long waitForWindowTitled(pid_t pid, const std::string& title, int timeoutMs);
+// Moves the pointer to (x, y) inside the window and clicks the left button there, with xdotool;
+// false when xdotool fails.
+bool clickAt(unsigned long window, int x, int y);

@@ -1,0 +1,35 @@
+// Test support: finding the first program's settings dialog on the X display and operating it as a
+// viewer does, at the places the dialog template gives its controls.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+
+#include "platform/dialog_template.h"
+#include "support/gl_test_window.h"
+
+// The settings dialog's template, read from the resources compiled into the programs.
+const dialog::DialogTemplate& settingsDialogTemplate();
+// The pixel rectangle of control `id` in the dialog's client area.
+dialog::Rect settingsControlRect(int id);
+// Polls for the settings dialog window of `pid` (by its caption); 0 when it does not appear.
+unsigned long waitForSettingsDialog(pid_t pid, int timeoutMs);
+// Clicks the middle of control `id` (for a combo box: of its field); false when xdotool fails.
+bool clickSettingsControl(unsigned long window, int id);
+
+// Pixels of `image` inside `r` for which `test(red, green, blue)` holds.
+int countPixels(const TestImage& image, const dialog::Rect& r,
+                const std::function<bool(int red, int green, int blue)>& test);
+// Dark pixels (text, frames, ticks): every channel below 96.
+int darkPixels(const TestImage& image, const dialog::Rect& r);
+// Pixels within 8 of the colour in every channel.
+int pixelsOfColour(const TestImage& image, const dialog::Rect& r, int red, int green, int blue);
+// True once the dialog has been drawn: the "Begin" button shows its face colour.
+bool settingsDialogDrawn(const TestImage& image);
+// True when the square of check box `id` shows a tick.
+bool checkBoxTicked(const TestImage& image, int id);
+// Captures the window until `wanted` holds for the picture (or `timeoutMs` passes) and returns the
+// last capture.
+TestImage waitForPicture(unsigned long window, const std::function<bool(const TestImage&)>& wanted,
+                         int timeoutMs);
