@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/settings_dialog.h"
 #include "support/mp3_fixture.h"
 #include "support/run_program.h"
 #include "support/settings_dialog_driver.h"
@@ -81,7 +80,7 @@ TEST(MainDemoEndToEnd, NoMusicTouchesNoMusicFile) {
       // The settings dialog comes first: "Begin" goes on with the command line's settings.
       unsigned long dialogWindow = waitForSettingsDialog(running.pid(), kTimeoutMs);
       ASSERT_NE(dialogWindow, 0u);
-      ASSERT_TRUE(clickSettingsControl(dialogWindow, kSettingsBeginId));
+      ASSERT_TRUE(pressSettingsBeginWithKeys(dialogWindow));
     }
     ProgramResult result = runToStart(running, "key", "Escape");
     EXPECT_FALSE(result.timedOut);

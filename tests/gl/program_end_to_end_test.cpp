@@ -10,7 +10,6 @@
 #include <thread>
 
 
-#include "framework/settings_dialog.h"
 #include "support/mp3_fixture.h"
 #include "support/run_program.h"
 #include "support/settings_dialog_driver.h"
@@ -238,7 +237,7 @@ TEST(ProgramEndToEnd, FirstProgramReportsTwice) {
   ASSERT_TRUE(program.waitForOutput("Render-target size: ", 1, kStartTimeoutMs)) << program.outputSoFar();
   unsigned long dialogWindow = waitForSettingsDialog(program.pid(), kStartTimeoutMs);
   ASSERT_NE(dialogWindow, 0u);
-  ASSERT_TRUE(clickSettingsControl(dialogWindow, kSettingsBeginId));
+  ASSERT_TRUE(pressSettingsBeginWithKeys(dialogWindow));
   unsigned long window = startAndWaitForWindow(program, 2);
   ASSERT_NE(window, 0u);
   WindowSize size = windowSize(window);

@@ -1,6 +1,7 @@
 // The first program's settings dialog, operated with xdotool on the test display: it appears after
 // the display probe, "End" ends the program before the demo's window exists, Escape, Enter and the
-// close request leave it open, and its choices (audio, the display mode) reach the demo.
+// close request leave it open, and its choices (audio, the display mode) reach the demo. The test
+// has an X server of its own.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,9 +18,13 @@
 #include "support/mp3_fixture.h"
 #include "support/run_program.h"
 #include "support/settings_dialog_driver.h"
+#include "support/x_server.h"
 #include "support/x_window.h"
 
 namespace {
+
+// Clicks and screenshots need a screen of the test's own, of the size ./check's display has.
+const bool privateDisplayInUse = usePrivateDisplay(1024, 768);
 
 constexpr int kTimeoutMs = 60000;
 const char* const kMusicWarning = "WARNING: Music file ./music/velmora.mp3 not found.\n";

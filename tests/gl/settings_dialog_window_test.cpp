@@ -1,6 +1,7 @@
 // The settings dialog in a real window of this process, with a display-mode list of the test's own:
 // the main thread runs the dialog while a second thread acts as the viewer with xdotool (mouse
-// clicks, keys) and takes screenshots, written under the test-picture folder.
+// clicks, keys) and takes screenshots, written under the test-picture folder. The test has an X
+// server of its own.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -14,13 +15,16 @@
 
 #include "framework/program.h"
 #include "framework/settings_dialog.h"
-#include "hold_display.h"
 #include "platform/dialog_window.h"
 #include "support/run_program.h"
 #include "support/settings_dialog_driver.h"
+#include "support/x_server.h"
 #include "support/x_window.h"
 
 namespace {
+
+// Clicks and screenshots need a screen of the test's own.
+const bool privateDisplayInUse = usePrivateDisplay(1024, 768);
 
 constexpr int kTimeoutMs = 30000;
 const std::string kBitmapFolder = std::string(VELMORA_RUN_DIR) + "/resources";

@@ -32,6 +32,10 @@ unsigned long waitForSettingsDialog(pid_t pid, int timeoutMs) {
   return waitForWindowTitled(pid, settingsDialogTemplate().caption, timeoutMs);
 }
 
+bool pressSettingsBeginWithKeys(unsigned long window) {
+  return sendKey(window, "key", "Tab") && sendKey(window, "key", "space");
+}
+
 bool clickSettingsControl(unsigned long window, int id) {
   dialog::Rect r = settingsControlRect(id);
   if (settingsDialogTemplate().control(id)->kind == dialog::ControlKind::ComboBox) {

@@ -15,6 +15,9 @@ const dialog::DialogTemplate& settingsDialogTemplate();
 dialog::Rect settingsControlRect(int id);
 // Polls for the settings dialog window of `pid` (by its caption); 0 when it does not appear.
 unsigned long waitForSettingsDialog(pid_t pid, int timeoutMs);
+// Presses "Begin" with the keyboard, as the dialog opens: Tab moves the focus from the mode list to
+// it, Space presses it. Keys go to the window itself, so other windows on the screen do not matter.
+bool pressSettingsBeginWithKeys(unsigned long window);
 // Clicks the middle of control `id` (for a combo box: of its field); false when xdotool fails.
 bool clickSettingsControl(unsigned long window, int id);
 

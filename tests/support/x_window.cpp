@@ -12,9 +12,22 @@
 
 namespace {
 
+XErrorHandler previousErrorHandler = nullptr;
+
+// Windows of other clients can go away between listing them and asking about them (a program's
+// probe window does): such a request fails with BadWindow, which must not end the test program as
+// Xlib's default handler would. Every other error goes to the handler that was there before.
+int ignoreVanishedWindows(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow) return 0;
+  return previousErrorHandler ? previousErrorHandler(display, error) : 0;
+}
+
 // Opens the display named by DISPLAY for the length of one call. A busy X server may drop a new
 // connection that follows a closed one at once, so opening is tried a few times.
 Display* openDisplay() {
+  // (Installed again whenever someone else, SDL say, has put another handler in place.)
+  XErrorHandler old = XSetErrorHandler(ignoreVanishedWindows);
+  if (old != ignoreVanishedWindows) previousErrorHandler = old;
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (Display* display = XOpenDisplay(nullptr)) return display;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
