@@ -242,14 +242,16 @@ void Object3D::rebuildBuffers() {
     if (useDisplayLists) {
       // Recompile into the same list names at the next draw.
       for (int l = 0; l < kListCount; ++l) listCompiled[l] = 0;
-    } else if (useVertexBufferObjects && (setupState || resetState)) {
-      uploadBuffers();
+    } else if (useVertexBufferObjects) {
+      // Objects inside a run draw the first object's geometry: only their own colours and
+      // texture coordinates go up.
+      uploadBuffers(!(setupState || resetState));
     }
   }
   trianglesDirty = vertexArraysDirty = alphaDirty = coloursDirty = texCoordsDirty = positionsDirty = 0;
 }
 
-void Object3D::uploadBuffers() {
+void Object3D::uploadBuffers(bool surfaceOnly) {
   if (!buffersCreated) {
     glGenBuffersARB(kBufferCount, bufferNames);
     buffersCreated = 1;
@@ -257,15 +259,17 @@ void Object3D::uploadBuffers() {
   // Every upload replaces the whole buffer, so the buffers always match the arrays they came from
   // and the drawn counts below never exceed what was uploaded.
   const size_t n = vertexSlotCount;
-  glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, bufferNames[0]);
-  glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexedTriangleCount * 6, indexArray.data(),
-                  GL_STATIC_DRAW_ARB);
   auto upload = [](unsigned int name, const std::vector<float>& data, size_t floats) {
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, name);
     glBufferDataARB(GL_ARRAY_BUFFER_ARB, floats * sizeof(float), data.data(), GL_STATIC_DRAW_ARB);
   };
-  upload(bufferNames[1], positionArray, 3 * n);
-  upload(bufferNames[2], normalArray, 3 * n);
+  if (!surfaceOnly) {
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, bufferNames[0]);
+    glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, indexedTriangleCount * 6, indexArray.data(),
+                    GL_STATIC_DRAW_ARB);
+    upload(bufferNames[1], positionArray, 3 * n);
+    upload(bufferNames[2], normalArray, 3 * n);
+  }
   for (int m = 0; m < kArraySlots; ++m) {
     upload(bufferNames[3 + 3 * m], texCoordArrays[m], 3 * n);
     upload(bufferNames[4 + 3 * m], litColourArrays[m], 4 * n);
@@ -273,6 +277,8 @@ void Object3D::uploadBuffers() {
   }
   glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
   glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+  uploadedSurfaceSlots = vertexSlotCount;
+  if (surfaceOnly) return;
   uploadedIndexCount = indexedTriangleCount * 3;
   uploadedVertexSlots = vertexSlotCount;
 }

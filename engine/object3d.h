@@ -175,8 +175,9 @@ class Object3D {
   // free for a shadow map); units the context lacks (textureUnitCount) are skipped. Material
   // slots 4 .. 7 have no arrays and draw nothing.
   // Batching: with setupState the object sets up material state and binds its arrays (also when
-  // invisible, so the rest of its run can draw); objects without setupState draw with what the
-  // run's first object bound, and never beyond its uploaded counts.
+  // invisible, so the rest of its run can draw); objects without setupState draw the geometry the
+  // run's first object bound (never beyond its uploaded counts) with their own colours and texture
+  // coordinates, so each object of a run keeps its palette and texture offsets.
   // Leaves the modelview matrix as it found it; with resetState it leaves texture unit 0 active
   // with 2D texturing on (units 1 .. 3 off, environment ADD, identity texture matrices on 2 and 3;
   // unit 1 untouched with altTextureUnits), environment MODULATE on the last layer's unit (unit 0
@@ -309,6 +310,7 @@ class Object3D {
   uint8_t buffersCreated = 0;
   unsigned uploadedIndexCount = 0;   // indices in the element buffer
   unsigned uploadedVertexSlots = 0;  // vertex slots in the array buffers
+  unsigned uploadedSurfaceSlots = 0;  // vertex slots in the colour and texture-coordinate buffers
 
   // Display lists: per array slot s, entry 3s ambient, 3s + 1 lit, 3s + 2 depth.
   static constexpr int kListCount = 3 * kArraySlots;
@@ -331,11 +333,17 @@ class Object3D {
   };
   void growArrays();
   void writeIndexArray();
-  void uploadBuffers();
+  // Uploads the render arrays into the vertex buffers; surfaceOnly uploads only the texture
+  // coordinates and colours (objects inside a batch run, which draw the first object's geometry).
+  void uploadBuffers(bool surfaceOnly = false);
   void removeTriangleSlot(int slot);
   void setUpMaterial(int passType, bool altTextureUnits, int& passCount);
   void resetMaterial(bool altTextureUnits);
   void bindArrays(int passType);
+  // Inside a run: points the colour and texture-coordinate arrays at this object's own, so each
+  // object of a run shows its own colours and texture offsets; geometry stays the run's. False when
+  // this object has nothing uploaded to point at.
+  bool bindOwnSurfaceArrays(int passType);
   void drawDisplayList(int passType);
   void drawGeometry(int passType);
   void loadLightFacingTextureMatrix();

@@ -250,6 +250,27 @@ void Object3D::bindArrays(int passType) {
   }
 }
 
+bool Object3D::bindOwnSurfaceArrays(int passType) {
+  const int slot = std::min(materialSlot, kArraySlots - 1);
+  const bool ambient = passType == 3;
+  glClientActiveTextureARB(GL_TEXTURE0_ARB);
+  if (useVertexBufferObjects) {
+    if (!buffersCreated || uploadedSurfaceSlots < vertexSlotCount) return false;
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, bufferNames[3 + 3 * slot]);
+    glTexCoordPointer(3, GL_FLOAT, 0, nullptr);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, bufferNames[(ambient ? 5 : 4) + 3 * slot]);
+    glColorPointer(4, GL_FLOAT, 0, nullptr);
+    // Leave the run's position buffer bound, as the first object left it.
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, batch.owner->bufferNames[1]);
+  } else {
+    if (vertexCapacity < vertexSlotCount) return false;
+    glTexCoordPointer(3, GL_FLOAT, 0, texCoordArrays[slot].data());
+    glColorPointer(4, GL_FLOAT, 0,
+                   (ambient ? ambientColourArrays[slot] : litColourArrays[slot]).data());
+  }
+  return true;
+}
+
 // Compiles (when needed) and calls the display list of this pass kind and material slot.
 void Object3D::drawDisplayList(int passType) {
   const int slot = std::min(materialSlot, kArraySlots - 1);
@@ -344,6 +365,11 @@ void Object3D::draw(int passType, bool useStoredMatrixArg, int reserved, bool al
     // Bound here even for an invisible first object, so that the rest of its run can draw.
     if (!useDisplayLists) bindArrays(passType);
   }
+  // Objects of a run share the first object's geometry but keep their own colours and texture
+  // coordinates (per-object palettes and texture offsets).
+  // (An object with nothing uploaded of its own draws with what the run has bound.)
+  if (!setupState && visible && passType < 4 && !useDisplayLists && batch.owner && batch.owner != this)
+    bindOwnSurfaceArrays(passType);
 
   if (visible) {
     if (passType < 4) {

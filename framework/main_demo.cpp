@@ -11,10 +11,11 @@
 #include "engine/vec3.h"
 #include "framework/noise_overlay.h"
 #include "framework/scene.h"
+#include "scenes/scene_performe.h"
 
 // Each scene class joins the demo by naming its factory here, e.g. makeScene<ScenePerforme>.
 const DemoSceneEntry kDemoScenes[kDemoSceneCount] = {
-    {"performe", nullptr},         // ScenePerforme
+    {"performe", makeScene<ScenePerforme>},
     {"bordersWithin", nullptr},    // SceneBordersWithin
     {"bordersWithout", nullptr},   // SceneBordersWithout
     {"bordersWithme", nullptr},    // SceneBordersWithme
@@ -133,6 +134,7 @@ void MainDemo::loadTextures() {
 
 void MainDemo::registerScenes() {
   for (const DemoSceneEntry& entry : kDemoScenes) {
+    if (!onlyScene.empty() && onlyScene != entry.key) continue;
     if (entry.create) addScene(entry.create(this, entry.key));
   }
 }

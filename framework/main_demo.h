@@ -65,6 +65,9 @@ class MainDemo : public DemoApp {
   void scheduleTimeline();
 
   unsigned char* noiseBuffer;  // kNoiseSize x kNoiseSize texels of 4 bytes, owned; null before init
+  // When not empty, registerScenes builds only the scene of this key (scene tests and the frame-time
+  // benchmark, which need one scene without the cost of building all eleven). Empty in the programs.
+  std::string onlyScene;
 
   MainDemo(const MainDemo&) = delete;
   MainDemo& operator=(const MainDemo&) = delete;

@@ -19,6 +19,23 @@ using namespace meshtest;
 
 namespace {
 
+// Cube i of a run of three side by side, with the material and the run's batch flags, ready to draw.
+std::unique_ptr<Object3D> batchCube(int i, const Material& m, bool visible = true) {
+  std::unique_ptr<Object3D> cube(new Object3D());
+  Object3D& o = *cube;
+  o.setMaterial(m);
+  addBoxGeometry(o, 1.0f);
+  o.position = Vec3(-3.0f + 3.0f * i, 0, 0);
+  o.rotation = Vec3(30, 40, 0);
+  o.setupState = i == 0;
+  o.resetState = i == 2;
+  o.firstInBatch = i == 0;
+  o.lastInBatch = i == 2;
+  o.visible = visible;
+  prepare(o);
+  return cube;
+}
+
 TEST_F(Object3DDraw, BatchedCubesAllAppearAndTheLastResets) {
   const uint8_t light[4] = {230, 200, 160, 255}, dark[4] = {90, 70, 60, 255};
   GLuint checker = makeTexture(light, dark);
@@ -37,23 +54,12 @@ TEST_F(Object3DDraw, BatchedCubesAllAppearAndTheLastResets) {
     usePath(c.path);
     std::unique_ptr<Object3D> cubes[3];
     for (int i = 0; i < 3; ++i) {
-      cubes[i].reset(new Object3D());
-      Object3D& o = *cubes[i];
       Material m;
       m.colourScale = Vec3(1, 1, 1);
       m.layerCount = 1;
       m.layerMode[0] = 1;
       m.layerTexture[0] = checker;
-      o.setMaterial(m);
-      addBoxGeometry(o, 1.0f);
-      o.position = Vec3(-3.0f + 3.0f * i, 0, 0);
-      o.rotation = Vec3(30, 40, 0);
-      o.setupState = i == 0;
-      o.resetState = i == 2;
-      o.firstInBatch = i == 0;
-      o.lastInBatch = i == 2;
-      o.visible = c.visible[i];
-      prepare(o);
+      cubes[i] = batchCube(i, m, c.visible[i]);
     }
     resetAllUnits();
     flatView();
@@ -84,6 +90,37 @@ TEST_F(Object3DDraw, BatchedCubesAllAppearAndTheLastResets) {
     EXPECT_EQ(pixel(readWindow(), 100, 50).sum(), 0) << c.name;
   }
   glDeleteTextures(1, &checker);
+}
+
+// A run shares the first object's geometry, but every object shows its own colours (and texture
+// coordinates): three cubes in one run, red, green and blue.
+TEST_F(Object3DDraw, BatchedObjectsKeepTheirOwnColours) {
+  const Vec3 colours[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
+  for (Path path : {Path::VertexBuffers, Path::ClientArrays, Path::DisplayLists}) {
+    SCOPED_TRACE(pathName(path));
+    usePath(path);
+    std::unique_ptr<Object3D> cubes[3];
+    for (int i = 0; i < 3; ++i) {
+      Material m;
+      m.colourScale = colours[i];
+      cubes[i] = batchCube(i, m);
+    }
+    resetAllUnits();
+    flatView();
+    glEnable(GL_DEPTH_TEST);
+    for (auto& o : cubes) o->draw(0, true, 0, true);
+    expectStateReset(pathName(path));
+    TestImage image = readWindow();
+    writePicture(std::string("object3d_batch_colours_") + (path == Path::VertexBuffers ? "vbo"
+                                                           : path == Path::ClientArrays ? "arrays"
+                                                                                         : "lists"),
+                 image);
+    const Rgb red = pixel(image, 40, 50), green = pixel(image, 100, 50), blue = pixel(image, 160, 50);
+    EXPECT_TRUE(red.r > 100 && red.g < 20 && red.b < 20) << red.r << " " << red.g << " " << red.b;
+    EXPECT_TRUE(green.g > 100 && green.r < 20 && green.b < 20) << green.r << " " << green.g << " " << green.b;
+    EXPECT_TRUE(blue.b > 100 && blue.r < 20 && blue.g < 20) << blue.r << " " << blue.g << " " << blue.b;
+  }
+  usePath(Path::VertexBuffers);
 }
 
 // Quads in columns: each material lays its layers over a white vertex colour.

@@ -1,0 +1,390 @@
+// The opening scene on the shared recipe: what its constructor builds (counts, parameters, batch
+// runs, seeds), the render arithmetic (scene clock, light, composite mode, credit fades), a missing
+// mesh file, and its pictures through the real frame composition at 800 x 600.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/billboard.h"
+#include "engine/camera.h"
+#include "engine/object3d.h"
+#include "engine/random.h"
+#include "engine/render_target_pool.h"
+#include "framework/main_demo.h"
+#include "hold_display.h"
+#include "scenes/scene_pass_probe.h"
+#include "scenes/scene_performe.h"
+#include "support/scene_harness.h"
+
+namespace {
+
+constexpr int kFrameMs = 40;
+
+// A copy of the scene whose overlays a test can switch off.
+class ProbePerforme : public ScenePerforme {
+ public:
+  ProbePerforme(DemoApp* app, const std::string& key) : ScenePerforme(app, key) {}
+  bool overlays = true;
+
+  void drawOverlays() override {
+    if (overlays) ScenePerforme::drawOverlays();
+  }
+};
+
+// A harness with no scene of its own; the test adds a ProbePerforme on the opening span.
+struct ProbeDemo {
+  SceneHarness harness{"-"};
+  ProbePerforme* scene;
+  ProbeDemo() {
+    MainDemo& demo = harness.demo();
+    scene = new ProbePerforme(&demo, "performe");
+    const SpanMs span = demoSpanOf("performe");
+    demo.scheduleScene(demo.addScene(scene), span.startMs, span.endMs);
+  }
+};
+
+// Mean absolute difference of neighbouring pixels (right and down), over the colour channels.
+double edgeEnergy(const TestImage& image) {
+  double sum = 0;
+  long n = 0;
+  for (int y = 0; y + 1 < image.height; ++y) {
+    for (int x = 0; x + 1 < image.width; ++x) {
+      const uint8_t* p = image.at(x, y);
+      const uint8_t* r = image.at(x + 1, y);
+      const uint8_t* d = image.at(x, y + 1);
+      for (int c = 0; c < 3; ++c) sum += std::abs(p[c] - r[c]) + std::abs(p[c] - d[c]);
+      ++n;
+    }
+  }
+  return n ? sum / n : 0;
+}
+
+double meanLevel(const TestImage& image) {
+  double sum = 0;
+  for (size_t i = 0; i < image.rgba.size(); i += 4) sum += image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2];
+  return sum / (3.0 * image.width * image.height);
+}
+
+int differingPixels(const TestImage& a, const TestImage& b) {
+  int n = 0;
+  for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4)
+    if (a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2]) ++n;
+  return n;
+}
+
+// What a scene holds after construction, field by field, for comparing two builds.
+std::vector<float> sceneState(RecipeScene& s) {
+  std::vector<float> v;
+  auto add = [&v](const Vec3& x) { v.insert(v.end(), {x.x, x.y, x.z}); };
+  for (Object3D* o : s.world.objects) {
+    add(o->position);
+    add(o->rotation);
+    add(o->scale);
+    for (int slot = 0; slot < 2; ++slot) {
+      const Material& m = o->materials[slot];
+      add(m.colourScale);
+      add(m.colourOffset);
+      v.insert(v.end(), {m.texOffsetU[0], m.texOffsetV[0], m.texScaleU[0]});
+    }
+  }
+  for (Billboard* b : s.world.billboards) {
+    add(b->position);
+    add(b->size);
+    add(b->colour);
+    v.insert(v.end(), {b->alpha, b->glowSpread, b->glow ? 1.0f : 0.0f, static_cast<float>(b->texture)});
+  }
+  return v;
+}
+
+}  // namespace
+
+TEST(ScenePerforme, ConstructionBuildsTheRecipe) {
+  SceneHarness h("performe");
+  auto* scene = dynamic_cast<ScenePerforme*>(h.scene());
+  ASSERT_NE(scene, nullptr);
+
+  // backdrop + ring of 100 + wall of 256 + light; 3 halos + 400 particles.
+  EXPECT_EQ(scene->world.objects.size(), 1u + 100 + 256 + 1);
+  EXPECT_EQ(scene->world.billboards.size(), 3u + 400);
+  EXPECT_EQ(scene->cubeCount, 256);
+  EXPECT_EQ(scene->haloCount, 3u);
+  EXPECT_EQ(scene->particleCount, 400u);
+  EXPECT_EQ(scene->camera->name, "ScenePerforme.camera0");
+  EXPECT_EQ(h.demo().findCamera("ScenePerforme.camera0"), scene->camera);
+
+  struct Expected {
+    const char* name;
+    float step;
+    float defaultValue;
+  };
+  const Expected expected[] = {
+      {"cameraZoom", 0.0025f, 0.0f},     {"cameraFOV", 0.25f, 75.0f},
+      {"cameraRoll", 0.5f, 0.0f},        {"cameraPitch", 0.5f, 0.0f},
+      {"cameraYaw", 0.5f, 0.0f},         {"cameraLookAtRoll", 0.5f, 0.0f},
+      {"cameraLookAtPitch", 0.5f, 0.0f}, {"cameraLookAtYaw", 0.5f, 0.0f},
+      {"glowFadeOut", 0.001f, 0.0f},     {"glowBlurAmount", 0.01f, 0.45f},
+      {"glowBlurMode", 1.0f, 0.0f},      {"glowBlurZoom", 0.005f, 0.0f},
+      {"glowBlurZoomPowBase", 0.005f, 1.5f}, {"glowBlurZoomPow", 0.005f, 1.0f},
+      {"glowBlurAlpha", 0.005f, 1.0f},
+  };
+  ASSERT_EQ(scene->parameters.size(), std::size(expected));
+  auto it = scene->parameters.begin();
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(it->name, e.name);
+    EXPECT_FLOAT_EQ(it->step, e.step);
+    EXPECT_FLOAT_EQ(it->defaultValue, e.defaultValue);
+    ++it;
+  }
+  EXPECT_EQ(scene->findParameter("cameraZoom")->target, &scene->camera->zoom);
+  EXPECT_EQ(scene->findParameter("glowBlurAmount")->target, &scene->glowBlurAmount);
+
+  // Index table: the backdrop first, then the wall in creation order, right after the ring.
+  EXPECT_EQ(scene->objectIndices[0], 0);
+  for (int k = 0; k < 256; ++k) ASSERT_EQ(scene->objectIndices[k + 1], 101 + k);
+  EXPECT_EQ(scene->world.objects[scene->lightIndex]->getLightSettings()->isLight, 1);
+  EXPECT_EQ(scene->lightIndex, 357);
+
+  // Two batch runs (ring 1..100, wall 101..356), each with its first and last flags.
+  for (auto [first, count] : {std::pair{1, 100}, std::pair{101, 256}}) {
+    for (int i = 0; i < count; ++i) {
+      const Object3D& o = *scene->world.objects[first + i];
+      SCOPED_TRACE(first + i);
+      EXPECT_EQ(o.firstInBatch, i == 0 ? 1 : 0);
+      EXPECT_EQ(o.setupState, i == 0 ? 1 : 0);
+      EXPECT_EQ(o.lastInBatch, i == count - 1 ? 1 : 0);
+      EXPECT_EQ(o.resetState, i == count - 1 ? 1 : 0);
+      EXPECT_EQ(o.useStoredMatrix, 1);
+    }
+  }
+  EXPECT_EQ(scene->world.objects[0]->useStoredMatrix, 0);
+
+  // The wall: 16 x 16 positions spaced by 3; bones between 1 and 8 long, thinner as they grow.
+  const Object3D& corner = *scene->gridCube(0);
+  EXPECT_FLOAT_EQ(corner.position.x, -22.5f);
+  EXPECT_FLOAT_EQ(scene->gridCube(255)->position.y, 22.5f);
+  for (int k = 0; k < 256; ++k) {
+    const Vec3& s = scene->gridCube(k)->scale;
+    ASSERT_GE(s.y, 1.0f);
+    ASSERT_LE(s.y, 8.0f);
+    ASSERT_NEAR(s.x, 2.0f * (9.0f - s.y) / 9.0f, 1e-5f);
+  }
+  // Particles: black, with glow copies, spread 0 .. 0.1, textures alternating.
+  for (unsigned p = 0; p < 400; ++p) {
+    const Billboard& b = *scene->particle(p);
+    ASSERT_TRUE(b.glow);
+    ASSERT_EQ(b.blendMode, 1);
+    ASSERT_LE(b.glowSpread, 0.1f);
+    ASSERT_EQ(b.colour.x, 0.0f);
+  }
+  EXPECT_NE(scene->particle(0)->texture, scene->particle(1)->texture);
+}
+
+TEST(ScenePerforme, SameSceneWhateverTheGeneratorHeld) {
+  SceneHarness h("-");
+  engineSrand(7);
+  ScenePerforme a(&h.demo(), "performe");
+  engineSrand(987654);
+  for (int i = 0; i < 1234; ++i) engineRand();
+  ScenePerforme b(&h.demo(), "performe");
+  EXPECT_EQ(sceneState(a), sceneState(b));
+}
+
+TEST(ScenePerforme, RenderArithmetic) {
+  ProbeDemo probe;
+  SceneHarness& h = probe.harness;
+  ProbePerforme& s = *probe.scene;
+
+  // The scene clock starts at the first drawn frame's delta.
+  h.frame(1000, 37);
+  EXPECT_EQ(s.time, 37);
+  EXPECT_FLOAT_EQ(s.S, 0.037f);
+  EXPECT_FLOAT_EQ(s.T, 1.0f);
+  EXPECT_FLOAT_EQ(s.dt, 0.037f);
+
+  // The light on its path at S, its spot towards the origin.
+  const Object3D& light = *s.world.objects[s.lightIndex];
+  const double a = 0.5 * 0.037;
+  EXPECT_NEAR(light.position.x, 12.5 * std::cos(a), 1e-5);
+  EXPECT_NEAR(light.position.y, 10.5 * std::sin(0.5 * a), 1e-5);
+  EXPECT_FLOAT_EQ(light.position.z, -9.0f);
+  const Vec3 toOrigin = (light.position * -1.0f).normalized();
+  const Vec3& spot = const_cast<Object3D&>(light).getLightSettings()->spotDirection;
+  EXPECT_NEAR(spot.x, toOrigin.x, 1e-6);
+  EXPECT_NEAR(spot.z, toOrigin.z, 1e-6);
+
+  // Halos sit next to the light.
+  EXPECT_NEAR((s.halo(0)->position - light.position).length(), 0.0, 0.25);
+
+  // A negative delta runs the clock and the particles back along the same field.
+  const Vec3 before = s.particle(5)->position;
+  h.frame(1040, 40);
+  const Vec3 forward = s.particle(5)->position;
+  h.frame(1000, -40);
+  EXPECT_EQ(s.time, 37);
+  EXPECT_LT(s.dt, 0.0f);
+  EXPECT_NEAR((s.particle(5)->position - before).length(), 0.0, 2e-3);
+  EXPECT_GT((forward - before).length(), 1e-4);
+
+  // The wall turns with the demo time only: the same time gives the same rotations.
+  const Vec3 rotation = s.gridCube(17)->rotation;
+  h.frame(1000, 0);
+  EXPECT_EQ(s.gridCube(17)->rotation.y, rotation.y);
+  EXPECT_EQ(s.gridCube(17)->rotation.z, rotation.z);
+}
+
+TEST(ScenePerforme, CompositeModeAndCreditFades) {
+  struct ModeCase {
+    float value;
+    int mode;
+  };
+  for (ModeCase c : {ModeCase{0.0f, 3}, {0.99f, 3}, {-0.99f, 3}, {1.0f, 2}, {-1.0f, 2}, {2.5f, 2}}) {
+    EXPECT_EQ(RecipeScene::compositeModeFor(c.value), c.mode) << c.value;
+  }
+
+  struct FadeCase {
+    float s, logo, credit;
+  };
+  const FadeCase fades[] = {
+      {15.8f, 0, 0},  {15.85f, 0.5f, 0}, {16.0f, 1, 0},  {16.2f, 1, 0},   {16.3f, 0, 0},
+      {21.4f, 0, 0},  {21.65f, 0, 0.5f}, {22.0f, 0, 1},  {22.5f, 0, 1},   {22.65f, 0, 0},
+      {10.0f, 0, 0},  {30.0f, 0, 0},
+  };
+  for (const FadeCase& f : fades) {
+    SCOPED_TRACE(f.s);
+    EXPECT_NEAR(ScenePerforme::logoFade(f.s), f.logo, 1e-3);
+    EXPECT_NEAR(ScenePerforme::creditFade(f.s), f.credit, 1e-3);
+  }
+}
+
+TEST(ScenePerforme, OverlaysChangeNoStateWhileBothImagesAreHidden) {
+  ProbeDemo probe;
+  probe.harness.frame(1000, 40);
+  ProbePerforme& s = *probe.scene;
+  s.S = 18.0f;  // between the two images
+  GLint depthBefore = 0, projectionDepthBefore = 0, blendSrc = 0;
+  glBlendFunc(GL_ONE, GL_ZERO);
+  glEnable(GL_DEPTH_TEST);
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthBefore);
+  glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projectionDepthBefore);
+  const int drawsBefore = engineRand();
+  engineSrand(static_cast<unsigned>(drawsBefore));
+  s.drawOverlays();
+  GLint depthAfter = 0, projectionDepthAfter = 0;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depthAfter);
+  glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &projectionDepthAfter);
+  glGetIntegerv(GL_BLEND_SRC, &blendSrc);
+  EXPECT_EQ(depthAfter, depthBefore);
+  EXPECT_EQ(projectionDepthAfter, projectionDepthBefore);
+  EXPECT_EQ(blendSrc, GL_ONE);
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  // No jitter was drawn: the generator is where the reseed left it.
+  const int next = engineRand();
+  engineSrand(static_cast<unsigned>(drawsBefore));
+  EXPECT_EQ(next, engineRand());
+}
+
+// A run folder without the wall's mesh: the loader says so, the entries stay negative and are
+// skipped, and the scene draws the rest.
+TEST(ScenePerforme, MissingMeshFileLeavesTheWallOut) {
+  namespace fs = std::filesystem;
+  const std::string folder = testOutputDir() + "/scene_performe_missing_mesh";
+  fs::remove_all(folder);
+  fs::create_directories(folder + "/models");
+  fs::create_directory_symlink(fs::path(VELMORA_RUN_DIR) / "images", folder + "/images");
+  fs::copy_file(fs::path(VELMORA_RUN_DIR) / "models/cube.a3d", folder + "/models/cube.a3d");
+
+  SceneHarness h("performe", 800, 600, folder);
+  auto* scene = dynamic_cast<ScenePerforme*>(h.scene());
+  ASSERT_NE(scene, nullptr);
+  EXPECT_NE(h.initOutput.find("./models/boney.a3d"), std::string::npos) << h.initOutput;
+  EXPECT_EQ(scene->world.objects.size(), 1u + 100 + 1);
+  for (int k = 0; k < 256; ++k) {
+    ASSERT_LT(scene->objectIndices[k + 1], 0);
+    ASSERT_EQ(scene->gridCube(k), nullptr);
+  }
+  h.frame(16000, kFrameMs);
+  h.frame(16040, kFrameMs);
+  const TestImage band = letterboxBand(h.window());
+  writeTestPicture("scene_performe_missing_mesh", band);
+  EXPECT_GT(meanLevel(band), 5.0);
+}
+
+// The pictures a viewer sees, through the frame composition with letterbox and grain.
+TEST(ScenePerforme, Pictures) {
+  ProbeDemo probe;
+  SceneHarness& h = probe.harness;
+  ProbePerforme& s = *probe.scene;
+
+  // Early in the span: glow, shadows and particles over the wall.
+  h.frame(2000, kFrameMs);
+  h.frame(2040, kFrameMs);
+  TestImage early = letterboxBand(h.window());
+  writeTestPicture("scene_performe_2s", early);
+  EXPECT_GT(meanLevel(early), 4.0);
+
+  // The glow slot is blurred: less edge energy than the normal pass. Both are read back from the
+  // passes themselves.
+  static std::map<ScenePass, TestImage> passes;
+  static int area[2];
+  area[0] = h.demo().viewWidth;
+  area[1] = h.demo().viewHeight;
+  scenePassProbe = [](ScenePass pass) {
+    if (pass == ScenePass::Blur) passes[pass] = readBackBuffer(0, 0, area[0] / 2, area[1] / 2);
+    if (pass == ScenePass::NormalPass) passes[pass] = readBackBuffer(0, 0, area[0], area[1]);
+  };
+  h.frame(2080, kFrameMs);
+  scenePassProbe = nullptr;
+  ASSERT_EQ(passes.size(), 2u);
+  writeTestPicture("scene_performe_glow_slot", passes[ScenePass::Blur]);
+  writeTestPicture("scene_performe_normal_pass", passes[ScenePass::NormalPass]);
+  const double glowEnergy = edgeEnergy(passes[ScenePass::Blur]);
+  const double normalEnergy = edgeEnergy(passes[ScenePass::NormalPass]);
+  EXPECT_GT(meanLevel(passes[ScenePass::Blur]), 1.0);
+  EXPECT_LT(glowEnergy, 0.5 * normalEnergy) << glowEnergy << " vs " << normalEnergy;
+
+  // The logo at S = 16.0 (and not at S = 17): the same frame with and without the overlays.
+  auto overlayDifference = [&](int sceneMs, int demoMs, const std::string& name) {
+    s.time = sceneMs - kFrameMs;
+    h.frame(demoMs, kFrameMs);
+    TestImage with = letterboxBand(h.window());
+    writeTestPicture(name, with);
+    s.overlays = false;
+    h.frame(demoMs, 0);  // no time passes: only the overlays differ
+    s.overlays = true;
+    return differingPixels(with, letterboxBand(h.window()));
+  };
+  EXPECT_GT(overlayDifference(16000, 16000, "scene_performe_logo_16s"), 5000);
+  EXPECT_EQ(overlayDifference(17000, 17000, "scene_performe_17s"), 0);
+  EXPECT_GT(overlayDifference(22000, 22000, "scene_performe_credit_22s"), 2000);
+
+  // Late in the span, after the credits.
+  h.frame(25000, kFrameMs);
+  TestImage late = letterboxBand(h.window());
+  writeTestPicture("scene_performe_25s", late);
+  EXPECT_GT(meanLevel(late), 4.0);
+}
+
+// Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.
+TEST(ScenePerformeChild, PrintDigest) {
+  if (!std::getenv("VELMORA_SCENE_DIGEST_CHILD")) GTEST_SKIP() << "run by CrossProcess only";
+  SceneHarness h("performe");
+  h.frames({{15900, 16}, {15940, 40}, {15980, 40}, {16020, 40}});
+  std::printf("digest=%s\n", pictureDigest(h.window()).c_str());
+}
+
+TEST(ScenePerforme, SamePictureInTwoProcesses) {
+  const std::vector<std::string> env = {"VELMORA_SCENE_DIGEST_CHILD=1"};
+  const std::string a = runThisTestProgram("ScenePerformeChild.PrintDigest", env);
+  const std::string b = runThisTestProgram("ScenePerformeChild.PrintDigest", env);
+  const size_t at = a.find("digest=");
+  ASSERT_NE(at, std::string::npos) << a;
+  EXPECT_EQ(a.substr(at, 23), b.substr(b.find("digest="), 23));
+}

@@ -1,0 +1,69 @@
+// Test support for the timeline scenes: one scene built by key with the demo's real resources (the
+// run folder made by the data generator), stepped through chosen demo times and frame deltas exactly
+// as the main loop does (grain update, frame composition, grain overlay), and read back.
+//
+// The demo's clock runs on a frozen tick source, so a frame's time and delta are exactly what the
+// test asks for. Only the named scene is built (MainDemo::onlyScene); its span on the timeline is the
+// demo's own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/gl_test_window.h"
+
+class MainDemo;
+class Scene;
+
+struct SceneFrame {
+  int demoTimeMs;
+  int deltaMs;
+};
+
+class SceneHarness {
+ public:
+  // Opens a width x height demo window (not full screen, letterboxed as the program does), runs the
+  // demo's init from `runFolder` with only `key` built and starts the clock. `initOutput` holds what
+  // init printed.
+  explicit SceneHarness(const std::string& key, int width = 800, int height = 600,
+                        const std::string& runFolder = VELMORA_RUN_DIR);
+  ~SceneHarness();
+  SceneHarness(const SceneHarness&) = delete;
+  SceneHarness& operator=(const SceneHarness&) = delete;
+
+  MainDemo& demo() { return *demo_; }
+  // The scene of the key (null when its class is not built).
+  Scene* scene();
+
+  // One frame of the main loop at demo time `demoTimeMs`, `deltaMs` after the previous frame.
+  void frame(int demoTimeMs, int deltaMs);
+  void frames(const std::vector<SceneFrame>& list);
+  // Frames from `fromMs` to `toMs` (inclusive) in steps of `stepMs` (negative to run backwards).
+  void run(int fromMs, int toMs, int stepMs);
+
+  // The window's back buffer after the last frame.
+  TestImage window() const;
+
+  std::string initOutput;
+
+ private:
+  MainDemo* demo_ = nullptr;
+  std::string previousFolder_;
+};
+
+// The demo's span of a timeline key in ms; {0, 0} when the key has none.
+struct SpanMs {
+  int startMs = 0, endMs = 0;
+};
+SpanMs demoSpanOf(const std::string& key);
+
+// A 64-bit FNV-1a digest of the picture's bytes, as 16 hex digits.
+std::string pictureDigest(const TestImage& image);
+
+// The band of a letterboxed 800 x 600 window that the picture fills (rows 75 .. 524 from the top).
+TestImage letterboxBand(const TestImage& window);
+
+// Runs this test program again as a child with `--gtest_filter=filter` and the extra environment
+// entries; returns what the child printed to standard output (empty when it failed).
+std::string runThisTestProgram(const std::string& filter, const std::vector<std::string>& environment);
