@@ -59,7 +59,8 @@ ProgramResult runToStart(RunningProgram& program, const std::string& keyAction, 
   return program.wait(kTimeoutMs);
 }
 
-// The text between "demo init start.\n" and "start.\n" (the loading output), or "<missing>".
+// The text between "demo init start.\n" and "start.\n" (the loading output), or "<missing>",
+// without the shadow-map size each scene's light reports as it is made.
 std::string loadingOutput(const std::string& out) {
   const std::string begin = "demo init start.\n";
   size_t from = out.find(begin);
@@ -67,7 +68,11 @@ std::string loadingOutput(const std::string& out) {
   from += begin.size();
   size_t to = out.find("start.\n", from);
   if (to == std::string::npos) return "<missing>";
-  return out.substr(from, to - from);
+  std::string loading = out.substr(from, to - from);
+  const std::string shadowLine = "final shadowmap size is ";
+  for (size_t at; (at = loading.find(shadowLine)) != std::string::npos;)
+    loading.erase(at, loading.find('\n', at) + 1 - at);
+  return loading;
 }
 
 }  // namespace
