@@ -302,7 +302,7 @@ void RecipeScene::moveLightHalosAndParticles() {
   if (Object3D* l = light()) {
     l->position = lightPosition();
     lightAt = l->position;
-    if (LightSettings* settings = l->getLightSettings())
+    if (LightSettings* settings = l->lightSettings())
       settings->spotDirection = (lightAt * -1.0f).normalized();
   }
   animateGrid();

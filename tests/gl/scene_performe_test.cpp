@@ -149,7 +149,7 @@ TEST(ScenePerforme, ConstructionBuildsTheRecipe) {
   // Index table: the backdrop first, then the wall in creation order, right after the ring.
   EXPECT_EQ(scene->objectIndices[0], 0);
   for (int k = 0; k < 256; ++k) ASSERT_EQ(scene->objectIndices[k + 1], 101 + k);
-  EXPECT_EQ(scene->world.objects[scene->lightIndex]->getLightSettings()->isLight, 1);
+  EXPECT_EQ(scene->world.objects[scene->lightIndex]->lightSettings()->isLight, 1);
   EXPECT_EQ(scene->lightIndex, 357);
 
   // Two batch runs (ring 1..100, wall 101..356), each with its first and last flags.
@@ -216,7 +216,7 @@ TEST(ScenePerforme, RenderArithmetic) {
   EXPECT_NEAR(light.position.y, 10.5 * std::sin(0.5 * a), 1e-5);
   EXPECT_FLOAT_EQ(light.position.z, -9.0f);
   const Vec3 toOrigin = (light.position * -1.0f).normalized();
-  const Vec3& spot = const_cast<Object3D&>(light).getLightSettings()->spotDirection;
+  const Vec3& spot = light.lightSettings()->spotDirection;
   EXPECT_NEAR(spot.x, toOrigin.x, 1e-6);
   EXPECT_NEAR(spot.z, toOrigin.z, 1e-6);
 
