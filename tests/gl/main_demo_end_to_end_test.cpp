@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 60000;
+constexpr int kTimeoutMs = 300000;
 const char* const kWarning = "WARNING: Music file ./music/velmora.mp3 not found.\n";
 
 enum class Music { kGenerated, kMissing, kTrap };

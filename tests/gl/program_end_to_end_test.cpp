@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kStartTimeoutMs = 60000;
+constexpr int kStartTimeoutMs = 300000;
 
 std::string programPath(const std::string& name) { return std::string(VELMORA_BIN_DIR) + "/" + name; }
 

@@ -366,6 +366,7 @@ TEST(ScenePerforme, Pictures) {
   EXPECT_GT(overlayDifference(22000, 22000, "scene_performe_credit_22s"), 2000);
 
   // Late in the span, after the credits.
+  s.time = 25000 - kFrameMs;
   h.frame(25000, kFrameMs);
   TestImage late = letterboxBand(h.window());
   writeTestPicture("scene_performe_25s", late);
