@@ -107,8 +107,8 @@ void drawLines(Image& image, const std::string& fontPath, const std::vector<Text
 }
 
 // Adds a soft bluish glow around the bright parts of an RGB image (two passes of a separable box
-// blur of the red channel), for the additive title.
-void addGlow(Image& image, int radius, float strength) {
+// blur of the red channel), for the additive title, and scales the result by `level`.
+void addGlow(Image& image, int radius, float strength, float level) {
   const int w = image.width, h = image.height;
   std::vector<float> a(size_t(w) * h), b(size_t(w) * h);
   for (int i = 0; i < w * h; ++i) a[size_t(i)] = image.pixels[size_t(i) * 3] / 255.0f;
@@ -132,7 +132,7 @@ void addGlow(Image& image, int radius, float strength) {
   for (int i = 0; i < w * h; ++i) {
     for (int c = 0; c < 3; ++c) {
       uint8_t& p = image.pixels[size_t(i) * 3 + c];
-      p = toByte(p / 255.0f + a[size_t(i)] * strength * tint[c]);
+      p = toByte((p / 255.0f + a[size_t(i)] * strength * tint[c]) * level);
     }
   }
 }
@@ -210,12 +210,14 @@ int generateImages(const std::string& folder, const std::string& fontPath) {
   drawLines(ek, fontPath, {{"ek", 150, -16}, {"with velmora", 40, 78}}, 256, 128, 2.0f / 3.0f);
   ok = save(folder, "ek", ek) && ok;
 
-  // Title: inside u 0.3 .. 0.7, v 0.4 .. 0.6 of a black 512x512 image; the b variant glows.
+  // Title: inside u 0.3 .. 0.7, v 0.4 .. 0.6 of a black 512x512 image. The b variant glows and is
+  // dim: the scenes add it 25 times over, tinted (0.22, 0.3, 0.5) at alpha 0.5 plus a grey copy at
+  // 0.015, about (3.1, 4.1, 6.6) times its level, so a fifth keeps the letters from burning out.
   Image title(512, 512, 3);
   Coverage word = renderText(fontPath, "VELMORA", 36, 52);
   stampCoverage(title, word, 256, 256, 1.0f);
   ok = save(folder, "ZEPH512", title) && ok;
-  addGlow(title, 8, 1.2f);
+  addGlow(title, 8, 1.2f, 0.2f);
   ok = save(folder, "ZEPH512b", title) && ok;
 
   // Particles: white, alpha a soft blob with a noisy outline, 0 at the borders.

@@ -193,9 +193,15 @@ TEST(GeneratedData, CreditAndTitleImagesKeepTheirContentInPlace) {
       }
     }
   }
-  // The b title glows: more lit texels than the sharp one.
+  // The b title glows: more lit texels than the sharp one. It is dim, as the scenes add it about
+  // 25 times over: its brightest texel stays under half of white.
   auto lit = [](const Pixels& p) { return std::count_if(p.rgba.begin(), p.rgba.end(), [](uint8_t v) { return v > 20 && v < 255; }); };
-  EXPECT_GT(lit(load("ZEPH512b.png")), lit(load("ZEPH512.png")) * 2);
+  const Pixels glowing = load("ZEPH512b.png");
+  EXPECT_GT(lit(glowing), lit(load("ZEPH512.png")) * 2);
+  int brightest = 0;
+  for (size_t i = 0; i < glowing.rgba.size(); i += 4)
+    brightest = std::max({brightest, int(glowing.rgba[i]), int(glowing.rgba[i + 1]), int(glowing.rgba[i + 2])});
+  EXPECT_LT(brightest, 128);
 }
 
 TEST(GeneratedData, ParticlesAreSoftWhiteBlobs) {
