@@ -21,87 +21,20 @@
 #include "hold_display.h"
 #include "scenes/scene_pass_probe.h"
 #include "scenes/scene_performe.h"
+#include "support/scene_checks.h"
 #include "support/scene_harness.h"
 
 namespace {
 
 constexpr int kFrameMs = 40;
 
-// A copy of the scene whose overlays a test can switch off.
-class ProbePerforme : public ScenePerforme {
- public:
-  ProbePerforme(DemoApp* app, const std::string& key) : ScenePerforme(app, key) {}
-  bool overlays = true;
-
-  void drawOverlays() override {
-    if (overlays) ScenePerforme::drawOverlays();
-  }
-};
+using ProbePerforme = SceneProbe<ScenePerforme>;
 
 // A harness with no scene of its own; the test adds a ProbePerforme on the opening span.
 struct ProbeDemo {
   SceneHarness harness{"-"};
-  ProbePerforme* scene;
-  ProbeDemo() {
-    MainDemo& demo = harness.demo();
-    scene = new ProbePerforme(&demo, "performe");
-    const SpanMs span = demoSpanOf("performe");
-    demo.scheduleScene(demo.addScene(scene), span.startMs, span.endMs);
-  }
+  ProbePerforme* scene = &addSceneOnSpan<ProbePerforme>(harness, "performe");
 };
-
-// Mean absolute difference of neighbouring pixels (right and down), over the colour channels.
-double edgeEnergy(const TestImage& image) {
-  double sum = 0;
-  long n = 0;
-  for (int y = 0; y + 1 < image.height; ++y) {
-    for (int x = 0; x + 1 < image.width; ++x) {
-      const uint8_t* p = image.at(x, y);
-      const uint8_t* r = image.at(x + 1, y);
-      const uint8_t* d = image.at(x, y + 1);
-      for (int c = 0; c < 3; ++c) sum += std::abs(p[c] - r[c]) + std::abs(p[c] - d[c]);
-      ++n;
-    }
-  }
-  return n ? sum / n : 0;
-}
-
-double meanLevel(const TestImage& image) {
-  double sum = 0;
-  for (size_t i = 0; i < image.rgba.size(); i += 4) sum += image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2];
-  return sum / (3.0 * image.width * image.height);
-}
-
-int differingPixels(const TestImage& a, const TestImage& b) {
-  int n = 0;
-  for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4)
-    if (a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2]) ++n;
-  return n;
-}
-
-// What a scene holds after construction, field by field, for comparing two builds.
-std::vector<float> sceneState(RecipeScene& s) {
-  std::vector<float> v;
-  auto add = [&v](const Vec3& x) { v.insert(v.end(), {x.x, x.y, x.z}); };
-  for (Object3D* o : s.world.objects) {
-    add(o->position);
-    add(o->rotation);
-    add(o->scale);
-    for (int slot = 0; slot < 2; ++slot) {
-      const Material& m = o->materials[slot];
-      add(m.colourScale);
-      add(m.colourOffset);
-      v.insert(v.end(), {m.texOffsetU[0], m.texOffsetV[0], m.texScaleU[0]});
-    }
-  }
-  for (Billboard* b : s.world.billboards) {
-    add(b->position);
-    add(b->size);
-    add(b->colour);
-    v.insert(v.end(), {b->alpha, b->glowSpread, b->glow ? 1.0f : 0.0f, static_cast<float>(b->texture)});
-  }
-  return v;
-}
 
 }  // namespace
 
@@ -119,32 +52,7 @@ TEST(ScenePerforme, ConstructionBuildsTheRecipe) {
   EXPECT_EQ(scene->camera->name, "ScenePerforme.camera0");
   EXPECT_EQ(h.demo().findCamera("ScenePerforme.camera0"), scene->camera);
 
-  struct Expected {
-    const char* name;
-    float step;
-    float defaultValue;
-  };
-  const Expected expected[] = {
-      {"cameraZoom", 0.0025f, 0.0f},     {"cameraFOV", 0.25f, 75.0f},
-      {"cameraRoll", 0.5f, 0.0f},        {"cameraPitch", 0.5f, 0.0f},
-      {"cameraYaw", 0.5f, 0.0f},         {"cameraLookAtRoll", 0.5f, 0.0f},
-      {"cameraLookAtPitch", 0.5f, 0.0f}, {"cameraLookAtYaw", 0.5f, 0.0f},
-      {"glowFadeOut", 0.001f, 0.0f},     {"glowBlurAmount", 0.01f, 0.45f},
-      {"glowBlurMode", 1.0f, 0.0f},      {"glowBlurZoom", 0.005f, 0.0f},
-      {"glowBlurZoomPowBase", 0.005f, 1.5f}, {"glowBlurZoomPow", 0.005f, 1.0f},
-      {"glowBlurAlpha", 0.005f, 1.0f},
-  };
-  ASSERT_EQ(scene->parameters.size(), std::size(expected));
-  auto it = scene->parameters.begin();
-  for (const Expected& e : expected) {
-    SCOPED_TRACE(e.name);
-    EXPECT_EQ(it->name, e.name);
-    EXPECT_FLOAT_EQ(it->step, e.step);
-    EXPECT_FLOAT_EQ(it->defaultValue, e.defaultValue);
-    ++it;
-  }
-  EXPECT_EQ(scene->findParameter("cameraZoom")->target, &scene->camera->zoom);
-  EXPECT_EQ(scene->findParameter("glowBlurAmount")->target, &scene->glowBlurAmount);
+  expectRecipeParameters(*scene);
 
   // Index table: the backdrop first, then the wall in creation order, right after the ring.
   EXPECT_EQ(scene->objectIndices[0], 0);
@@ -375,17 +283,8 @@ TEST(ScenePerforme, Pictures) {
 
 // Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.
 TEST(ScenePerformeChild, PrintDigest) {
-  if (!std::getenv("VELMORA_SCENE_DIGEST_CHILD")) GTEST_SKIP() << "run by CrossProcess only";
-  SceneHarness h("performe");
-  h.frames({{15900, 16}, {15940, 40}, {15980, 40}, {16020, 40}});
-  std::printf("digest=%s\n", pictureDigest(h.window()).c_str());
+  if (!isDigestChild()) GTEST_SKIP() << "run by SamePictureInTwoProcesses only";
+  printFrameDigest("performe", {{15900, 16}, {15940, 40}, {15980, 40}, {16020, 40}});
 }
 
-TEST(ScenePerforme, SamePictureInTwoProcesses) {
-  const std::vector<std::string> env = {"VELMORA_SCENE_DIGEST_CHILD=1"};
-  const std::string a = runThisTestProgram("ScenePerformeChild.PrintDigest", env);
-  const std::string b = runThisTestProgram("ScenePerformeChild.PrintDigest", env);
-  const size_t at = a.find("digest=");
-  ASSERT_NE(at, std::string::npos) << a;
-  EXPECT_EQ(a.substr(at, 23), b.substr(b.find("digest="), 23));
-}
+TEST(ScenePerforme, SamePictureInTwoProcesses) { expectSameDigestInTwoProcesses("ScenePerformeChild.PrintDigest"); }

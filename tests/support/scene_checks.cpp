@@ -1,0 +1,136 @@
+#include "support/scene_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+#include "engine/billboard.h"
+#include "engine/camera.h"
+#include "engine/object3d.h"
+#include "framework/main_demo.h"
+#include "scenes/scene_recipe.h"
+
+double meanLevel(const TestImage& image) {
+  if (image.width == 0 || image.height == 0) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < image.rgba.size(); i += 4) sum += image.rgba[i] + image.rgba[i + 1] + image.rgba[i + 2];
+  return sum / (3.0 * image.width * image.height);
+}
+
+double edgeEnergy(const TestImage& image) {
+  double sum = 0;
+  long n = 0;
+  for (int y = 0; y + 1 < image.height; ++y) {
+    for (int x = 0; x + 1 < image.width; ++x) {
+      const uint8_t* p = image.at(x, y);
+      const uint8_t* r = image.at(x + 1, y);
+      const uint8_t* d = image.at(x, y + 1);
+      for (int c = 0; c < 3; ++c) sum += std::abs(p[c] - r[c]) + std::abs(p[c] - d[c]);
+      ++n;
+    }
+  }
+  return n ? sum / n : 0;
+}
+
+int differingPixels(const TestImage& a, const TestImage& b) {
+  int n = 0;
+  for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4)
+    if (a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2]) ++n;
+  return n;
+}
+
+TestImage rowBand(const TestImage& image, int top, int height) {
+  TestImage band;
+  band.width = image.width;
+  band.height = height;
+  const size_t row = static_cast<size_t>(image.width) * 4;
+  band.rgba.assign(image.rgba.begin() + top * row, image.rgba.begin() + (top + height) * row);
+  return band;
+}
+
+std::vector<float> sceneState(RecipeScene& s) {
+  std::vector<float> v;
+  auto add = [&v](const Vec3& x) { v.insert(v.end(), {x.x, x.y, x.z}); };
+  for (Object3D* o : s.world.objects) {
+    add(o->position);
+    add(o->rotation);
+    add(o->scale);
+    for (int slot = 0; slot < 2; ++slot) {
+      const Material& m = o->materials[slot];
+      add(m.colourScale);
+      add(m.colourOffset);
+      v.insert(v.end(), {m.texOffsetU[0], m.texOffsetV[0], m.texScaleU[0]});
+    }
+  }
+  for (Billboard* b : s.world.billboards) {
+    add(b->position);
+    add(b->size);
+    add(b->colour);
+    v.insert(v.end(), {b->alpha, b->glowSpread, b->glow ? 1.0f : 0.0f, static_cast<float>(b->texture)});
+  }
+  return v;
+}
+
+void expectRecipeParameters(RecipeScene& scene) {
+  struct Expected {
+    const char* name;
+    float step;
+    float defaultValue;
+  };
+  const Expected expected[] = {
+      {"cameraZoom", 0.0025f, 0.0f},     {"cameraFOV", 0.25f, 75.0f},
+      {"cameraRoll", 0.5f, 0.0f},        {"cameraPitch", 0.5f, 0.0f},
+      {"cameraYaw", 0.5f, 0.0f},         {"cameraLookAtRoll", 0.5f, 0.0f},
+      {"cameraLookAtPitch", 0.5f, 0.0f}, {"cameraLookAtYaw", 0.5f, 0.0f},
+      {"glowFadeOut", 0.001f, 0.0f},     {"glowBlurAmount", 0.01f, 0.45f},
+      {"glowBlurMode", 1.0f, 0.0f},      {"glowBlurZoom", 0.005f, 0.0f},
+      {"glowBlurZoomPowBase", 0.005f, 1.5f}, {"glowBlurZoomPow", 0.005f, 1.0f},
+      {"glowBlurAlpha", 0.005f, 1.0f},
+  };
+  ASSERT_EQ(scene.parameters.size(), std::size(expected));
+  auto it = scene.parameters.begin();
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    EXPECT_EQ(it->name, e.name);
+    EXPECT_FLOAT_EQ(it->step, e.step);
+    EXPECT_FLOAT_EQ(it->defaultValue, e.defaultValue);
+    ++it;
+  }
+  EXPECT_EQ(scene.findParameter("cameraZoom")->target, &scene.camera->zoom);
+  EXPECT_EQ(scene.findParameter("cameraRoll")->target, &scene.camera->roll);
+  EXPECT_EQ(scene.findParameter("glowBlurAmount")->target, &scene.glowBlurAmount);
+  EXPECT_EQ(scene.findParameter("glowBlurAlpha")->target, &scene.glowBlurAlpha);
+}
+
+TestImage writtenBand(SceneHarness& harness, const std::string& name) {
+  TestImage band = letterboxBand(harness.window());
+  writeTestPicture(name, band);
+  return band;
+}
+
+void scheduleOnSpan(SceneHarness& harness, Scene* scene, const std::string& key) {
+  MainDemo& demo = harness.demo();
+  const SpanMs span = demoSpanOf(key);
+  demo.scheduleScene(demo.addScene(scene), span.startMs, span.endMs);
+}
+
+bool isDigestChild() { return std::getenv(kDigestChildVariable) != nullptr; }
+
+void printFrameDigest(const std::string& key, const std::vector<SceneFrame>& frames) {
+  SceneHarness h(key);
+  h.frames(frames);
+  std::printf("digest=%s\n", pictureDigest(h.window()).c_str());
+}
+
+void expectSameDigestInTwoProcesses(const std::string& childTest) {
+  const std::vector<std::string> env = {std::string(kDigestChildVariable) + "=1"};
+  const std::string a = runThisTestProgram(childTest, env);
+  const std::string b = runThisTestProgram(childTest, env);
+  const size_t at = a.find("digest=");
+  const size_t bt = b.find("digest=");
+  ASSERT_NE(at, std::string::npos) << a;
+  ASSERT_NE(bt, std::string::npos) << b;
+  EXPECT_EQ(a.substr(at, 23), b.substr(bt, 23));
+}
