@@ -11,13 +11,14 @@
 #include "engine/vec3.h"
 #include "framework/noise_overlay.h"
 #include "framework/scene.h"
+#include "scenes/scene_borders_within.h"
 #include "scenes/scene_borders_without.h"
 #include "scenes/scene_performe.h"
 
 // Each scene class joins the demo by naming its factory here, e.g. makeScene<ScenePerforme>.
 const DemoSceneEntry kDemoScenes[kDemoSceneCount] = {
     {"performe", makeScene<ScenePerforme>},
-    {"bordersWithin", nullptr},    // SceneBordersWithin
+    {"bordersWithin", makeScene<SceneBordersWithin>},
     {"bordersWithout", makeScene<SceneBordersWithout>},
     {"bordersWithme", nullptr},    // SceneBordersWithme
     {"bordersWithyou", nullptr},   // SceneBordersWithyou

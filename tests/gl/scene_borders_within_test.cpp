@@ -1,0 +1,197 @@
+// The drifting cube cloud with the two credit flashes, on the shared recipe: what its constructor
+// builds (one table), the same build whatever the generator held, the beat trains with the halo
+// sizes and blur amount they drive, the camera fields it writes, and its pictures through the real
+// frame composition at 800 x 600: the cloud, the white flash, the credit image after it.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/billboard.h"
+#include "engine/camera.h"
+#include "engine/random.h"
+#include "hold_display.h"
+#include "scenes/scene_borders_within.h"
+#include "support/cube_cloud_checks.h"
+#include "support/scene_checks.h"
+#include "support/scene_harness.h"
+
+namespace {
+
+constexpr int kSpanStartMs = 44800;
+
+using ProbeWithin = SceneProbe<SceneBordersWithin>;
+
+const CloudLayout kLayout = [] {
+  CloudLayout c;
+  c.cameraName = "SceneBordersWithin.camera0";
+  c.look = Vec3(0.0f, 0.0f, 10.0f);
+  c.ringCount = 60;
+  c.cubeCount = 420;
+  c.haloCount = 2;
+  c.particleCount = 150;
+  c.backdropScale = Vec3(15.0f, 36.0f, 6.0f);
+  c.backdropPosition = Vec3(0.0f, 0.0f, 10.0f);
+  c.ringZ = 9.0f;
+  c.radiusMin = 35.0f;
+  c.radiusMax = 55.0f;
+  c.heightMin = 15.0f;
+  c.heightMax = 25.0f;
+  c.twist = 50.0f;
+  // 7 layers of 12 rows of 5: x innermost, then y, then z.
+  c.corners = {{0, Vec3(-2.0f, -5.5f, -3.0f)},
+               {1, Vec3(-1.0f, -5.5f, -3.0f)},
+               {5, Vec3(-2.0f, -4.5f, -3.0f)},
+               {60, Vec3(-2.0f, -5.5f, -2.0f)},
+               {419, Vec3(2.0f, 5.5f, 3.0f)}};
+  c.spread = 36.0f;
+  c.groupSize = 60;
+  c.seeds = {1993, 1994, 1995};
+  c.normalScale = 0.1f;
+  c.normalOffset = 0.05f;
+  c.glowScale = 0.05f;
+  c.glowOffset = 0.01f;
+  c.haloSize = Vec3(12.0f, 6.0f, 7.5f);
+  c.haloAlpha = 0.9f;
+  return c;
+}();
+
+// Pixels whose green channel exceeds `level` (the credit's pale blue letters; the scene's own
+// light is mostly blue).
+int lightPixels(const TestImage& image, int level) {
+  int n = 0;
+  for (size_t i = 0; i < image.rgba.size(); i += 4)
+    if (image.rgba[i + 1] > level) ++n;
+  return n;
+}
+
+}  // namespace
+
+TEST(SceneBordersWithin, BuildsItsTableWhateverTheGeneratorHeld) {
+  SceneHarness h("bordersWithin");
+  auto* scene = dynamic_cast<SceneBordersWithin*>(h.scene());
+  ASSERT_NE(scene, nullptr);
+  expectCloudLayout(*scene, kLayout);
+
+  // No reseed before the particles: their draws (size, a, b, c) follow the halos' four each.
+  engineSrand(232);
+  for (int i = 0; i < 8; ++i) engineRand();
+  const float k = 0.15f + 0.025f * randomSigned();
+  const float a = randomSigned();
+  const float b = randomSigned();
+  const float c = randomSigned();
+  const Billboard& first = *scene->particle(0);
+  EXPECT_FLOAT_EQ(first.size.y, k);
+  EXPECT_FLOAT_EQ(first.position.x, 10.0f * c);
+  EXPECT_FLOAT_EQ(first.position.y, 10.0f * b);
+  EXPECT_FLOAT_EQ(first.position.z, 10.0f * a);
+  for (unsigned p = 0; p < scene->particleCount; ++p) {
+    const Billboard& particle = *scene->particle(p);
+    ASSERT_FALSE(particle.glow);
+    ASSERT_EQ(particle.alpha, 1.0f);
+    ASSERT_EQ(particle.colour.x + particle.colour.y + particle.colour.z, 0.0f);
+  }
+  EXPECT_FALSE(scene->glowPassLit);
+  EXPECT_EQ(scene->blurPasses, 8);
+
+  engineSrand(4242);
+  for (int i = 0; i < 777; ++i) engineRand();
+  SceneBordersWithin again(&h.demo(), "bordersWithin");
+  EXPECT_EQ(sceneState(*scene), sceneState(again));
+}
+
+TEST(SceneBordersWithin, AnimationAtChosenTimes) {
+  // Two trains of 33 beats, 1.875 s apart, from T = 42.6625 (weight 0.9) and 43.5125.
+  struct PulseCase {
+    float t, pulse;
+  };
+  for (PulseCase c : {PulseCase{42.0f, 0}, {43.0f, 0.2046f}, {78.8f, 0.66708f}, {80.0f, 0.19219f},
+                      {100.0f, 0.08037f}, {104.9125f, 0}, {108.0f, 0}}) {
+    EXPECT_NEAR(SceneBordersWithin::beatPulse(c.t), c.pulse, 1e-4) << c.t;
+  }
+  EXPECT_FLOAT_EQ(SceneBordersWithin::haloFactor(0), 0.75f);
+  EXPECT_FLOAT_EQ(SceneBordersWithin::haloFactor(1), 5.0f);
+  EXPECT_NEAR(SceneBordersWithin::haloFactor(0.5f), 0.75f + 4.25f / 64, 1e-6);
+
+  SceneHarness h("-");
+  ProbeWithin& s = addSceneOnSpan<ProbeWithin>(h, "bordersWithin");
+  Camera& camera = *s.camera;
+  // The camera wanders; every other field keeps what the script or the flow charts put there.
+  camera.zoom = 0.7f;
+  camera.roll = 11.0f;
+  camera.fov = 61.0f;
+  for (float t : {78.8f, 95.0f, 109.0f}) {
+    SCOPED_TRACE(t);
+    s.T = t;
+    s.animateCamera();
+    const Vec3 p = Vec3(0.01234f, 0.03234f, 0.023345f) * t;
+    EXPECT_FLOAT_EQ(camera.position.x, 3.72f * s.fs(0, p, 7));
+    EXPECT_FLOAT_EQ(camera.position.y, 3.2f * s.fs(1, p, 7));
+    EXPECT_FLOAT_EQ(camera.position.z, -10.0f + 5.2f * s.fs(2, p, 7));
+    EXPECT_EQ(camera.look.z, 10.0f);
+    EXPECT_EQ(camera.zoom, 0.7f);
+    EXPECT_EQ(camera.roll, 11.0f);
+    EXPECT_EQ(camera.fov, 61.0f);
+  }
+
+  // The halos swell and the glow sharpens on the beats; after the trains both rest.
+  s.glowBlurAmount = 0.45f;
+  for (float t : {78.8f, 80.0f, 106.0f}) {
+    SCOPED_TRACE(t);
+    s.T = t;
+    s.animateHalos();
+    const float pulse = SceneBordersWithin::beatPulse(t);
+    EXPECT_EQ(s.pulse, pulse);
+    EXPECT_FLOAT_EQ(s.halo(0)->size.x, 8.0f * SceneBordersWithin::haloFactor(pulse));
+    EXPECT_FLOAT_EQ(s.halo(1)->size.z, 5.0f * SceneBordersWithin::haloFactor(pulse));
+    EXPECT_FLOAT_EQ(s.blurAmount(), 0.45f - 0.333f * std::pow(pulse, 5.0f));
+  }
+  EXPECT_FLOAT_EQ(s.halo(0)->size.y, 3.0f);
+  EXPECT_FLOAT_EQ(s.blurAmount(), 0.45f);
+}
+
+TEST(SceneBordersWithin, Pictures) {
+  SceneHarness h("-");
+  ProbeWithin& s = addSceneOnSpan<ProbeWithin>(h, "bordersWithin");
+  auto frameAt = [&](int sceneMs, const std::string& name) {
+    return frameAtSceneTime(h, s, kSpanStartMs, sceneMs, name);
+  };
+  auto withoutOverlays = [&](const std::string& name) { return sameFrameWithoutOverlays(h, s, name); };
+  // The cloud before the flashes.
+  EXPECT_GT(meanLevel(frameAt(5000, "scene_within_5s")), 20.0);
+
+  // S = 20.05: the white flash, with the first credit image smeared across it.
+  EXPECT_GT(meanLevel(frameAt(20050, "scene_within_flash_20.05s")), 120.0);
+
+  // S = 21.5: the credit image has settled: its light letters stand in the middle rows, where the
+  // scene alone has next to no light pixels.
+  const TestImage credit = frameAt(21500, "scene_within_credit_21.5s");
+  const TestImage creditPlain = withoutOverlays("scene_within_no_overlay_21.5s");
+  const int rows = credit.height;
+  const int letters = lightPixels(rowBand(credit, rows / 5, rows * 3 / 5), 110);
+  const int plainLight = lightPixels(rowBand(creditPlain, rows / 5, rows * 3 / 5), 110);
+  EXPECT_GT(letters, 5000) << plainLight;
+  EXPECT_GT(letters, 10 * plainLight) << plainLight;
+
+  // S = 23.75: the second flash, then the second image.
+  EXPECT_GT(meanLevel(frameAt(23750, "scene_within_flash_23.75s")), 120.0);
+  const TestImage second = frameAt(25000, "scene_within_credit_25s");
+  EXPECT_GT(differingPixels(second, withoutOverlays("scene_within_no_overlay_25s")), 50000);
+
+  // S = 27: both images gone, but the first block still lays its black tint quad with the
+  // composite's blend function, which squares the picture: darker than without the overlays.
+  const TestImage late = frameAt(27000, "scene_within_27s");
+  const TestImage latePlain = withoutOverlays("scene_within_no_overlay_27s");
+  EXPECT_GT(meanLevel(latePlain), 20.0);
+  EXPECT_LT(meanLevel(late), 0.7 * meanLevel(latePlain));
+}
+
+TEST(SceneBordersWithinChild, PrintDigest) {
+  if (!isDigestChild()) GTEST_SKIP() << "run by SamePictureInTwoProcesses only";
+  printFrameDigest("bordersWithin", {{44816, 16}, {44856, 40}, {44896, 40}});
+}
+
+TEST(SceneBordersWithin, SamePictureInTwoProcesses) {
+  expectSameDigestInTwoProcesses("SceneBordersWithinChild.PrintDigest");
+}
