@@ -12,6 +12,7 @@
 #include "framework/noise_overlay.h"
 #include "framework/scene.h"
 #include "scenes/scene_borders_within.h"
+#include "scenes/scene_borders_withme.h"
 #include "scenes/scene_borders_without.h"
 #include "scenes/scene_performe.h"
 
@@ -20,7 +21,7 @@ const DemoSceneEntry kDemoScenes[kDemoSceneCount] = {
     {"performe", makeScene<ScenePerforme>},
     {"bordersWithin", makeScene<SceneBordersWithin>},
     {"bordersWithout", makeScene<SceneBordersWithout>},
-    {"bordersWithme", nullptr},    // SceneBordersWithme
+    {"bordersWithme", makeScene<SceneBordersWithme>},
     {"bordersWithyou", nullptr},   // SceneBordersWithyou
     {"bordersWithus", nullptr},    // SceneBordersWithus
     {"bordersWiththem", nullptr},  // SceneBordersWiththem
