@@ -11,6 +11,9 @@
 #include "engine/vec3.h"
 #include "framework/noise_overlay.h"
 #include "framework/scene.h"
+#include "scenes/scene_borders_rollin.h"
+#include "scenes/scene_borders_rollout.h"
+#include "scenes/scene_borders_rollus.h"
 #include "scenes/scene_borders_within.h"
 #include "scenes/scene_borders_withme.h"
 #include "scenes/scene_borders_without.h"
@@ -26,9 +29,9 @@ const DemoSceneEntry kDemoScenes[kDemoSceneCount] = {
     {"bordersWithus", nullptr},    // SceneBordersWithus
     {"bordersWiththem", nullptr},  // SceneBordersWiththem
     {"bordersMeetus", nullptr},    // SceneBordersMeetus
-    {"bordersRolin", nullptr},     // SceneBordersRollin
-    {"bordersRolout", nullptr},    // SceneBordersRollout
-    {"bordersRollus", nullptr},    // SceneBordersRollus
+    {"bordersRolin", makeScene<SceneBordersRollin>},
+    {"bordersRolout", makeScene<SceneBordersRollout>},
+    {"bordersRollus", makeScene<SceneBordersRollus>},
 };
 
 const DemoSpan kDemoTimeline[kDemoSceneCount] = {

@@ -1,0 +1,134 @@
+// The first rolling scene through the real frame composition: the render arithmetic (clocks, camera,
+// light, rolling bars, beat pulse on the halos and the blur) and its pictures at 800 x 600.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "engine/billboard.h"
+#include "engine/camera.h"
+#include "engine/object3d.h"
+#include "scenes/scene_borders_rollin.h"
+#include "support/scene_checks.h"
+
+namespace {
+
+constexpr int kFrameMs = 40;
+constexpr int kSpanStartMs = 187300;
+
+class ProbeRollin : public SceneBordersRollin {
+ public:
+  using SceneBordersRollin::SceneBordersRollin;
+  using SceneBordersRollin::blurAmount;
+};
+
+// A frame at demo time demoMs with the scene's clock where a run from the span's start puts it.
+void straightRunFrame(SceneHarness& h, SceneBordersRollin& s, int demoMs) {
+  s.time = demoMs - kSpanStartMs - kFrameMs;
+  h.frame(demoMs, kFrameMs);
+}
+
+}  // namespace
+
+TEST(SceneBordersRollin, BeatPulse) {
+  struct Case {
+    float s, pulse;
+  };
+  const Case cases[] = {
+      {-1.0f, 1.0f},  {0.0f, 1.0f},  {0.375f, 0.0625f}, {0.75f, 0.0f},     {1.0f, 0.0f},
+      {1.001f, 1.0f}, {1.375f, 0.0625f}, {2.0f, 0.0f},  {29.375f, 0.0625f}, {30.0f, 0.0f},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(SceneBordersRollin::beatPulseAt(c.s), c.pulse, 1e-3) << c.s;
+}
+
+TEST(SceneBordersRollin, RenderArithmetic) {
+  ProbeHarness<ProbeRollin> probe("bordersRolin");
+  SceneHarness& h = probe.harness;
+  ProbeRollin& s = *probe.scene;
+
+  // The scene clock starts at the first frame's delta; T runs 59 s ahead of the demo clock.
+  h.frame(200000, 37);
+  EXPECT_EQ(s.time, 37);
+  EXPECT_FLOAT_EQ(s.T, 259.0f);
+
+  // The camera on cubed noise, looking at the origin.
+  const Vec3 p(0.08121234f * 2.2f * 259.0f, 0.013234f * 259.0f, 0.0423345f * 259.0f);
+  const Camera& camera = *s.camera;
+  EXPECT_NEAR(camera.position.x, 28.32 * std::pow(std::fabs(s.fs(0, p, 5)), 3.0), 1e-4);
+  EXPECT_NEAR(camera.position.y, 7.42 * std::pow(std::fabs(s.fs(1, p, 4)), 3.0), 1e-4);
+  EXPECT_NEAR(camera.position.z, 28.2 * std::pow(std::fabs(s.fs(2, p, 4)), 3.0) - 10.0, 1e-4);
+  EXPECT_FLOAT_EQ(camera.look.x, -camera.position.x);
+  EXPECT_FLOAT_EQ(camera.look.z, -camera.position.z);
+
+  // The light half a circle ahead of the recipe's path.
+  const Object3D& light = *s.light();
+  const double a = 0.5 * 0.037 + 3.14159265358979;
+  EXPECT_NEAR(light.position.x, 12.5 * std::cos(a), 1e-5);
+  EXPECT_NEAR(light.position.y, 10.5 * std::sin(0.5 * a), 1e-5);
+
+  // Rolling bars: tilted -30 about x, the y turn clamped to [30, 180] and setting the depth, the
+  // z turn clamped and negated; x and y flow at 2.4 times the scene clock.
+  int turnedBelow = 0, turnedAbove = 0;
+  for (int k = 0; k < 196; ++k) {
+    const Object3D& bar = *s.gridCube(k);
+    SCOPED_TRACE(k);
+    ASSERT_EQ(bar.rotation.x, -30.0f);
+    ASSERT_GE(bar.rotation.y, 30.0f);
+    ASSERT_LE(bar.rotation.y, 180.0f);
+    ASSERT_GE(bar.rotation.z, -180.0f);
+    ASSERT_LE(bar.rotation.z, -30.0f);
+    ASSERT_NEAR(bar.position.z, 2.0 * std::cos(bar.rotation.y * 3.14159265 / 180.0) + 3.2, 1e-5);
+    Vec3 sample, flowed = s.basePositions[k];
+    s.flowPosition(sample, flowed, k + 1, 2.4f * s.S);
+    ASSERT_EQ(bar.position.x, flowed.x);
+    ASSERT_EQ(bar.position.y, flowed.y);
+    turnedBelow += bar.rotation.y == 30.0f;
+    turnedAbove += bar.rotation.y == 180.0f;
+  }
+  EXPECT_LT(turnedBelow + turnedAbove, 196) << "some bars turn between the clamps";
+
+  // On a beat the halos swell to 3.75 times their size and the blur drops by 0.25; between beats
+  // they are at 0.75 and the blur as set.
+  struct BeatCase {
+    int sceneMs;
+    float haloFactor, blurDrop;
+  };
+  for (BeatCase c : {BeatCase{3901, 3.75f, 0.25f}, BeatCase{5800, 0.75f, 0.0f}}) {
+    s.time = c.sceneMs - kFrameMs;
+    h.frame(200000, kFrameMs);
+    EXPECT_NEAR(s.halo(1)->size.x, 8.0f * c.haloFactor, 0.01f) << c.sceneMs;
+    EXPECT_NEAR(s.blurAmount(), s.glowBlurAmount - c.blurDrop, 0.002f) << c.sceneMs;
+  }
+}
+
+TEST(SceneBordersRollin, Pictures) {
+  SceneHarness h("bordersRolin");
+  auto& s = dynamic_cast<SceneBordersRollin&>(*h.scene());
+  struct Shot {
+    int demoMs;
+    const char* name;
+  };
+  for (Shot shot : {Shot{188300, "scene_borders_rollin_188s"}, Shot{191210, "scene_borders_rollin_191s_beat"},
+                    Shot{205000, "scene_borders_rollin_205s"}, Shot{216500, "scene_borders_rollin_216s"}}) {
+    straightRunFrame(h, s, shot.demoMs);
+    const TestImage band = letterboxBand(h.window());
+    writeTestPicture(shot.name, band);
+    EXPECT_GT(meanLevel(band), 4.0) << shot.name;
+    // The bars stand out in the middle of the picture.
+    EXPECT_GT(maxChannel(band, 300, 125, 200, 200), 60) << shot.name;
+  }
+}
+
+TEST(SceneBordersRollinChild, PrintDigest) {
+  if (!isDigestChild()) GTEST_SKIP() << "run by SamePictureInTwoProcesses only";
+  SceneHarness h("bordersRolin");
+  h.frames({{200000, 16}, {200040, 40}, {200080, 40}});
+  printDigest(h.window());
+}
+
+TEST(SceneBordersRollin, SamePictureInTwoProcesses) {
+  const auto digests = digestsOfTwoRuns("SceneBordersRollinChild.PrintDigest");
+  ASSERT_FALSE(digests[0].empty());
+  EXPECT_EQ(digests[0], digests[1]);
+}
