@@ -113,7 +113,7 @@ TEST(SceneBordersRollin, Pictures) {
                     Shot{205000, "scene_borders_rollin_205s"}, Shot{216500, "scene_borders_rollin_216s"}}) {
     straightRunFrame(h, s, shot.demoMs);
     const TestImage band = letterboxBand(h.window());
-    writeTestPicture(shot.name, band);
+    writeScenePicture(shot.name, band);
     EXPECT_GT(meanLevel(band), 4.0) << shot.name;
     // The bars stand out in the middle of the picture.
     EXPECT_GT(maxChannel(band, 300, 125, 200, 200), 60) << shot.name;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -39,6 +40,14 @@ int differingPixels(const TestImage& a, const TestImage& b) {
   for (size_t i = 0; i + 3 < a.rgba.size() && i + 3 < b.rgba.size(); i += 4)
     if (a.rgba[i] != b.rgba[i] || a.rgba[i + 1] != b.rgba[i + 1] || a.rgba[i + 2] != b.rgba[i + 2]) ++n;
   return n;
+}
+
+int maxChannel(const TestImage& image, int x, int y, int w, int h) {
+  int most = 0;
+  for (int j = std::max(0, y); j < std::min(image.height, y + h); ++j)
+    for (int i = std::max(0, x); i < std::min(image.width, x + w); ++i)
+      for (int c = 0; c < 3; ++c) most = std::max(most, static_cast<int>(image.at(i, j)[c]));
+  return most;
 }
 
 TestImage rowBand(const TestImage& image, int top, int height) {
@@ -106,7 +115,9 @@ void expectRecipeParameters(RecipeScene& scene) {
 
 TestImage writtenBand(SceneHarness& harness, const std::string& name) {
   TestImage band = letterboxBand(harness.window());
-  writeTestPicture(name, band);
+  TestImage opaque = band;
+  for (size_t i = 3; i < opaque.rgba.size(); i += 4) opaque.rgba[i] = 255;
+  writeTestPicture(name, opaque);
   return band;
 }
 

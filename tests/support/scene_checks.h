@@ -25,6 +25,9 @@ int differingPixels(const TestImage& a, const TestImage& b);
 // Rows `top` .. top + height - 1 (counted from the top) of an image.
 TestImage rowBand(const TestImage& image, int top, int height);
 
+// The brightest colour channel within the w x h rectangle at (x, y) (y counted from the top).
+int maxChannel(const TestImage& image, int x, int y, int w, int h);
+
 // What a scene holds after construction, field by field: every object's position, rotation, scale
 // and both materials' colours and layer-0 texture offsets; every billboard's position, size, colour,
 // alpha, glow spacing, glow flag and texture.
@@ -34,7 +37,8 @@ std::vector<float> sceneState(RecipeScene& scene);
 // to the scene's camera and glow fields (GoogleTest expectations).
 void expectRecipeParameters(RecipeScene& scene);
 
-// The letterboxed band of the window, written as a test picture under `name`.
+// The letterboxed band of the window, written as a test picture under `name`. The file is opaque
+// (the window's alpha, which the screen does not show, set to 255), so it looks as the screen does.
 TestImage writtenBand(SceneHarness& harness, const std::string& name);
 
 // Schedules `scene` (built on the harness's demo) on the demo's span of `key`; for harnesses built

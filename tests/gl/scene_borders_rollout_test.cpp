@@ -1,0 +1,99 @@
+// The column of boxes through the real frame composition: the render arithmetic (the clock 10 s
+// ahead, the shrunken light path, the flowed boxes and their turns, the halos' wide orbit) and its
+// pictures at 800 x 600.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/billboard.h"
+#include "engine/camera.h"
+#include "engine/object3d.h"
+#include "scenes/scene_borders_rollout.h"
+#include "support/scene_checks.h"
+
+namespace {
+
+constexpr int kFrameMs = 40;
+constexpr int kSpanStartMs = 217500;
+
+}  // namespace
+
+TEST(SceneBordersRollout, RenderArithmetic) {
+  SceneHarness h("bordersRolout");
+  auto& s = dynamic_cast<SceneBordersRollout&>(*h.scene());
+
+  // First frame: the scene clock is the delta, the flow field and light run 10 s ahead of it.
+  h.frame(220000, 37);
+  EXPECT_FLOAT_EQ(s.S, 0.037f);
+  EXPECT_FLOAT_EQ(s.T, 278.0f);
+  const float clock = 10.037f;
+
+  const Vec3 p = Vec3(0.08121234f, 0.013234f, 0.0423345f) * 278.0f;
+  EXPECT_NEAR(s.camera->position.x, 8.32 * std::pow(std::fabs(s.fs(0, p, 8)), 3.0), 1e-4);
+  EXPECT_NEAR(s.camera->position.z, 8.2 * std::pow(std::fabs(s.fs(2, p, 4)), 3.0) - 10.0, 1e-4);
+  EXPECT_FLOAT_EQ(s.camera->look.y, -s.camera->position.y);
+
+  const Object3D& light = *s.light();
+  const double a = 0.5 * clock + 3.14159265358979;
+  EXPECT_NEAR(light.position.x, 12.5 * std::cos(a) * 0.33, 1e-4);
+  EXPECT_NEAR(light.position.y, 10.5 * std::sin(0.5 * a) * 0.33, 1e-4);
+  EXPECT_FLOAT_EQ(light.position.z, -9.0f);
+
+  // Boxes on their flow points, turned by the flow of their rotation bases times 74 degrees.
+  for (int k : {0, 1, 149, 150, 449}) {
+    SCOPED_TRACE(k);
+    Vec3 sample, flowed = s.basePositions[k], turned = s.rotationBases[k];
+    s.flowPosition(sample, flowed, k + 1, clock);
+    s.flowPosition(sample, turned, k + 1, clock);
+    const Object3D& box = *s.gridCube(k);
+    EXPECT_EQ(box.position.x, flowed.x);
+    EXPECT_EQ(box.position.z, flowed.z);
+    EXPECT_FLOAT_EQ(box.rotation.y, turned.y * 74.0f);
+  }
+  // Neighbouring boxes flow to nearby places; the column's ends far apart.
+  const float neighbours = (s.gridCube(0)->position - s.gridCube(1)->position).length();
+  EXPECT_LT(neighbours, 1.5f);
+  EXPECT_LT(neighbours, (s.gridCube(0)->position - s.gridCube(449)->position).length());
+
+  // Eight halos on a wide orbit around the light; particles keep the shifted clock.
+  for (unsigned h8 = 0; h8 < 8; ++h8) {
+    const float fh = static_cast<float>(h8);
+    const Vec3 offset = s.halo(h8)->position - light.position;
+    EXPECT_NEAR(offset.x, 8.0f * sinf(0.34123f * fh + 0.2f * 278.0f), 1e-4);
+    EXPECT_NEAR(offset.y, 9.0f * cosf(0.2823f * fh + 0.314f * 278.0f), 1e-4);
+    EXPECT_NEAR(offset.z, 1.5f * cosf(sinf(0.74342f * fh + 0.2f * 278.0f)), 1e-4);
+  }
+  EXPECT_FLOAT_EQ(s.particle(7)->time, clock);
+}
+
+TEST(SceneBordersRollout, Pictures) {
+  SceneHarness h("bordersRolout");
+  auto& s = dynamic_cast<SceneBordersRollout&>(*h.scene());
+  struct Shot {
+    int demoMs;
+    const char* name;
+  };
+  for (Shot shot : {Shot{218500, "scene_borders_rollout_218s"}, Shot{225000, "scene_borders_rollout_225s"},
+                    Shot{232000, "scene_borders_rollout_232s"}}) {
+    s.time = shot.demoMs - kSpanStartMs - kFrameMs;
+    h.frame(shot.demoMs, kFrameMs);
+    const TestImage band = letterboxBand(h.window());
+    writeScenePicture(shot.name, band);
+    EXPECT_GT(meanLevel(band), 4.0) << shot.name;
+    EXPECT_GT(maxChannel(band, 200, 50, 400, 350), 60) << shot.name;
+  }
+}
+
+TEST(SceneBordersRolloutChild, PrintDigest) {
+  if (!isDigestChild()) GTEST_SKIP() << "run by SamePictureInTwoProcesses only";
+  SceneHarness h("bordersRolout");
+  h.frames({{224000, 16}, {224040, 40}, {224080, 40}});
+  printDigest(h.window());
+}
+
+TEST(SceneBordersRollout, SamePictureInTwoProcesses) {
+  const auto digests = digestsOfTwoRuns("SceneBordersRolloutChild.PrintDigest");
+  ASSERT_FALSE(digests[0].empty());
+  EXPECT_EQ(digests[0], digests[1]);
+}
