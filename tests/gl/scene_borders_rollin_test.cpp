@@ -17,12 +17,6 @@ namespace {
 constexpr int kFrameMs = 40;
 constexpr int kSpanStartMs = 187300;
 
-class ProbeRollin : public SceneBordersRollin {
- public:
-  using SceneBordersRollin::SceneBordersRollin;
-  using SceneBordersRollin::blurAmount;
-};
-
 // A frame at demo time demoMs with the scene's clock where a run from the span's start puts it.
 void straightRunFrame(SceneHarness& h, SceneBordersRollin& s, int demoMs) {
   s.time = demoMs - kSpanStartMs - kFrameMs;
@@ -43,9 +37,8 @@ TEST(SceneBordersRollin, BeatPulse) {
 }
 
 TEST(SceneBordersRollin, RenderArithmetic) {
-  ProbeHarness<ProbeRollin> probe("bordersRolin");
-  SceneHarness& h = probe.harness;
-  ProbeRollin& s = *probe.scene;
+  SceneHarness h("-");
+  auto& s = addSceneOnSpan<SceneProbe<SceneBordersRollin>>(h, "bordersRolin");
 
   // The scene clock starts at the first frame's delta; T runs 59 s ahead of the demo clock.
   h.frame(200000, 37);
@@ -112,8 +105,7 @@ TEST(SceneBordersRollin, Pictures) {
   for (Shot shot : {Shot{188300, "scene_borders_rollin_188s"}, Shot{191210, "scene_borders_rollin_191s_beat"},
                     Shot{205000, "scene_borders_rollin_205s"}, Shot{216500, "scene_borders_rollin_216s"}}) {
     straightRunFrame(h, s, shot.demoMs);
-    const TestImage band = letterboxBand(h.window());
-    writeScenePicture(shot.name, band);
+    const TestImage band = writtenBand(h, shot.name);
     EXPECT_GT(meanLevel(band), 4.0) << shot.name;
     // The bars stand out in the middle of the picture.
     EXPECT_GT(maxChannel(band, 300, 125, 200, 200), 60) << shot.name;
@@ -122,13 +114,9 @@ TEST(SceneBordersRollin, Pictures) {
 
 TEST(SceneBordersRollinChild, PrintDigest) {
   if (!isDigestChild()) GTEST_SKIP() << "run by SamePictureInTwoProcesses only";
-  SceneHarness h("bordersRolin");
-  h.frames({{200000, 16}, {200040, 40}, {200080, 40}});
-  printDigest(h.window());
+  printFrameDigest("bordersRolin", {{200000, 16}, {200040, 40}, {200080, 40}});
 }
 
 TEST(SceneBordersRollin, SamePictureInTwoProcesses) {
-  const auto digests = digestsOfTwoRuns("SceneBordersRollinChild.PrintDigest");
-  ASSERT_FALSE(digests[0].empty());
-  EXPECT_EQ(digests[0], digests[1]);
+  expectSameDigestInTwoProcesses("SceneBordersRollinChild.PrintDigest");
 }

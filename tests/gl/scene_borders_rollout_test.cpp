@@ -78,8 +78,7 @@ TEST(SceneBordersRollout, Pictures) {
                     Shot{232000, "scene_borders_rollout_232s"}}) {
     s.time = shot.demoMs - kSpanStartMs - kFrameMs;
     h.frame(shot.demoMs, kFrameMs);
-    const TestImage band = letterboxBand(h.window());
-    writeScenePicture(shot.name, band);
+    const TestImage band = writtenBand(h, shot.name);
     EXPECT_GT(meanLevel(band), 4.0) << shot.name;
     EXPECT_GT(maxChannel(band, 200, 50, 400, 350), 60) << shot.name;
   }
@@ -87,13 +86,9 @@ TEST(SceneBordersRollout, Pictures) {
 
 TEST(SceneBordersRolloutChild, PrintDigest) {
   if (!isDigestChild()) GTEST_SKIP() << "run by SamePictureInTwoProcesses only";
-  SceneHarness h("bordersRolout");
-  h.frames({{224000, 16}, {224040, 40}, {224080, 40}});
-  printDigest(h.window());
+  printFrameDigest("bordersRolout", {{224000, 16}, {224040, 40}, {224080, 40}});
 }
 
 TEST(SceneBordersRollout, SamePictureInTwoProcesses) {
-  const auto digests = digestsOfTwoRuns("SceneBordersRolloutChild.PrintDigest");
-  ASSERT_FALSE(digests[0].empty());
-  EXPECT_EQ(digests[0], digests[1]);
+  expectSameDigestInTwoProcesses("SceneBordersRolloutChild.PrintDigest");
 }

@@ -21,8 +21,6 @@ namespace {
 constexpr int kFrameMs = 40;
 constexpr int kSpanStartMs = 232500;
 
-using ProbeRollus = OverlaySwitch<SceneBordersRollus>;
-
 // The departure draws of box k (0-based): the generator reseeded with 2323, two draws per box.
 std::pair<float, float> departureDraws(int k) {
   engineSrand(2323);
@@ -123,11 +121,11 @@ TEST(SceneBordersRollus, DepartureThroughTheRender) {
     EXPECT_EQ(s.gridCube(k)->position.y, flowed.y) << k;
     EXPECT_GT(s.gridCube(k)->rotation.lengthSquared(), 0.0f) << k;
   }
-  writeScenePicture("scene_borders_rollus_242s_flow", letterboxBand(h.window()));
+  writtenBand(h, "scene_borders_rollus_242s_flow");
 
   straightRunFrame(236000, -6000);  // a seek back to tau 3.5: the whole formation at once
   expectFormation(s);
-  writeScenePicture("scene_borders_rollus_236s_formation", letterboxBand(h.window()));
+  writtenBand(h, "scene_borders_rollus_236s_formation");
 
   straightRunFrame(237800, 1800);  // tau 5.3: leaving one by one
   int standing = 0, moving = 0;
@@ -144,8 +142,7 @@ TEST(SceneBordersRollus, DepartureThroughTheRender) {
   }
   EXPECT_GT(standing, 10);
   EXPECT_GT(moving, 10);
-  const TestImage leaving = letterboxBand(h.window());
-  writeScenePicture("scene_borders_rollus_237s_leaving", leaving);
+  const TestImage leaving = writtenBand(h, "scene_borders_rollus_237s_leaving");
   EXPECT_GT(maxChannel(leaving, 200, 50, 400, 350), 60);
 
   const std::vector<Vec3> before = boxPositions(s);
@@ -163,9 +160,8 @@ TEST(SceneBordersRollus, DepartureThroughTheRender) {
 // The flash, fade and title at their scene times, each frame drawn with and without the overlays;
 // then the demo's end: the rewind runs the time back through the finale at 35 times speed.
 TEST(SceneBordersRollus, OverlaysAndRewind) {
-  ProbeHarness<ProbeRollus> probe("bordersRollus");
-  SceneHarness& h = probe.harness;
-  ProbeRollus& s = *probe.scene;
+  SceneHarness h("-");
+  auto& s = addSceneOnSpan<SceneProbe<SceneBordersRollus>>(h, "bordersRollus");
 
   struct Shot {
     int sceneMs;
@@ -174,15 +170,8 @@ TEST(SceneBordersRollus, OverlaysAndRewind) {
   std::vector<TestImage> with, without;
   for (Shot shot : {Shot{14900, "scene_borders_rollus_s14_9"}, Shot{15500, "scene_borders_rollus_s15_5_flash"},
                     Shot{20500, "scene_borders_rollus_s20_5_fading"}, Shot{22000, "scene_borders_rollus_s22_title"}}) {
-    s.time = shot.sceneMs - kFrameMs;
-    h.frame(kSpanStartMs + shot.sceneMs, kFrameMs);
-    with.push_back(letterboxBand(h.window()));
-    writeScenePicture(shot.name, with.back());
-    s.overlays = false;
-    h.frame(kSpanStartMs + shot.sceneMs, 0);  // no time passes: only the overlays differ
-    s.overlays = true;
-    without.push_back(letterboxBand(h.window()));
-    writeScenePicture(std::string(shot.name) + "_no_overlays", without.back());
+    with.push_back(frameAtSceneTime(h, s, kSpanStartMs, shot.sceneMs, shot.name));
+    without.push_back(sameFrameWithoutOverlays(h, s, std::string(shot.name) + "_no_overlays"));
   }
   // S = 14.9: no overlay at all.
   EXPECT_EQ(differingPixels(with[0], without[0]), 0);
@@ -223,7 +212,7 @@ TEST(SceneBordersRollus, OverlaysAndRewind) {
       if (shown < kSpanStartMs + 4800) {
         expectFormation(s);
         formationSeen = true;
-        writeScenePicture("scene_borders_rollus_rewind_formation", letterboxBand(h.window()));
+        writtenBand(h, "scene_borders_rollus_rewind_formation");
       }
     }
   }
@@ -234,15 +223,9 @@ TEST(SceneBordersRollus, OverlaysAndRewind) {
 
 TEST(SceneBordersRollusChild, PrintDigest) {
   if (!isDigestChild()) GTEST_SKIP() << "run by SamePictureInTwoProcesses only";
-  SceneHarness h("bordersRollus");
-  auto& s = dynamic_cast<SceneBordersRollus&>(*h.scene());
-  s.time = 15800 - 56;
-  h.frames({{248300, 16}, {248340, 40}});
-  printDigest(h.window());
+  printFrameDigest("bordersRollus", {{248300, 16}, {248340, 40}});
 }
 
 TEST(SceneBordersRollus, SamePictureInTwoProcesses) {
-  const auto digests = digestsOfTwoRuns("SceneBordersRollusChild.PrintDigest");
-  ASSERT_FALSE(digests[0].empty());
-  EXPECT_EQ(digests[0], digests[1]);
+  expectSameDigestInTwoProcesses("SceneBordersRollusChild.PrintDigest");
 }

@@ -116,10 +116,6 @@ const RollingRow kRows[] = {
      [](DemoApp* app) { return new SceneBordersRollus(app, "bordersRollus"); }, checkFormation},
 };
 
-const char* const kParameters[] = {"cameraZoom",        "cameraFOV",        "cameraRoll",       "cameraPitch",
-                                   "cameraYaw",         "cameraLookAtRoll", "cameraLookAtPitch", "cameraLookAtYaw",
-                                   "glowFadeOut",       "glowBlurAmount",   "glowBlurMode",     "glowBlurZoom",
-                                   "glowBlurZoomPowBase", "glowBlurZoomPow", "glowBlurAlpha"};
 
 }  // namespace
 
@@ -141,9 +137,7 @@ TEST(RollingScenes, ConstructionTable) {
     EXPECT_EQ(scene->camera->name, row.camera);
     EXPECT_EQ(h.demo().findCamera(row.camera), scene->camera);
 
-    ASSERT_EQ(scene->parameters.size(), std::size(kParameters));
-    auto parameter = scene->parameters.begin();
-    for (const char* name : kParameters) EXPECT_EQ((parameter++)->name, name);
+    expectRecipeParameters(*scene);
 
     expectNear(scene->backdrop()->scale, row.backdropScale, 1e-5f);
     expectNear(scene->backdrop()->position, row.backdropPosition, 0.0f);
@@ -208,7 +202,7 @@ TEST(RollingScenes, ConstructionTable) {
     engineSrand(987654);
     for (int i = 0; i < 1234; ++i) engineRand();
     RollingScene* again = row.build(&h.demo());
-    EXPECT_EQ(recipeSceneState(*scene), recipeSceneState(*again));
+    EXPECT_EQ(sceneState(*scene), sceneState(*again));
     for (int k = 0; k < row.cubes; ++k) {
       ASSERT_EQ(scene->rotationBases[k].x, again->rotationBases[k].x);
       ASSERT_EQ(scene->rotationBases[k].y, again->rotationBases[k].y);
