@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/editor_window_set.h"
+#include "editor/flow_chart.h"
+#include "editor/script_file.h"
 #include "engine/timer.h"
+#include "framework/program.h"
 #include "framework/main_demo.h"
 #include "framework/noise_overlay.h"
 #include "support/run_program.h"
@@ -34,7 +38,20 @@ SceneHarness::SceneHarness(const std::string& key, int width, int height, const 
   demo_->start();
 }
 
+std::string SceneHarness::useScript() {
+  currentApp = demo_;
+  buildEditorWindows();
+  testing::internal::CaptureStdout();
+  loadScript("velmora.scr");
+  script_ = true;
+  return testing::internal::GetCapturedStdout();
+}
+
 SceneHarness::~SceneHarness() {
+  if (script_) {
+    destroyEditorWindows();
+    currentApp = nullptr;
+  }
   // The pool and cameras are never freed by the demo object (as in the program).
   delete demo_;
   Timer::setTickSource(nullptr);
@@ -47,6 +64,15 @@ void SceneHarness::frame(int demoTimeMs, int deltaMs) {
   demo_->previousTimeMs = demoTimeMs - deltaMs;
   demo_->seekTo(demoTimeMs);
   updateNoiseTexture(*demo_, demoTimeMs);
+  if (script_) {
+    // The frame times the main loop publishes, then the charts into the parameters.
+    previousDemoTimeMs = demoTimeMs - deltaMs;
+    ::demoTimeMs = demoTimeMs;
+    demoDeltaMs = deltaMs;
+    demoTimeSeconds = demoTimeMs / 1000.0f;
+    demoDeltaSeconds = deltaMs / 1000.0f;
+    evaluateParameterSinks();
+  }
   demo_->renderFrame();
   drawNoiseOverlay(*demo_);
 }

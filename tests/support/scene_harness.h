@@ -36,6 +36,11 @@ class SceneHarness {
   // The scene of the key (null when its class is not built).
   Scene* scene();
 
+  // Builds the editor's windows, reads velmora.scr from the run folder into the scenes' parameters
+  // and from then on evaluates the flow charts before every frame, as the program does. Returns what
+  // the reader printed.
+  std::string useScript();
+
   // One frame of the main loop at demo time `demoTimeMs`, `deltaMs` after the previous frame.
   void frame(int demoTimeMs, int deltaMs);
   void frames(const std::vector<SceneFrame>& list);
@@ -49,6 +54,7 @@ class SceneHarness {
 
  private:
   MainDemo* demo_ = nullptr;
+  bool script_ = false;
   std::string previousFolder_;
 };
 
