@@ -81,6 +81,12 @@ float RecipeScene::fs(int n, const Vec3& p, int octaves) {
 // ---- Construction --------------------------------------------------------------------------------
 
 void RecipeScene::build(const RecipeSlots& slots) {
+  Material normal;
+  Material glow;
+  build(slots, normal, glow);
+}
+
+void RecipeScene::build(const RecipeSlots& slots, Material& normal, Material& glow) {
   timeOffset = slots.timeOffset;
 
   const std::string cameraName = slots.className + ".camera0";
@@ -101,8 +107,6 @@ void RecipeScene::build(const RecipeSlots& slots) {
   shapeParams = new ShapeParams();
   world.ambientLightAttenuation = 6.0f;
 
-  Material normal;
-  Material glow;
   const TextureManager& textures = *app->textures;
   if (slots.beforeBackdrop) slots.beforeBackdrop(normal, glow, textures);
 
@@ -170,8 +174,9 @@ void RecipeScene::buildGrid(const RecipeSlots& slots, Material& normal, Material
         basePositions[k] = position;
         const int r1 = engineRand();
         const int r2 = engineRand();
+        const float spreadY = slots.rotationSpreadY.value_or(slots.rotationSpread);
         const Vec3 rotation((r2 / 32767.0f - 0.5f) * slots.rotationSpread - 90.0f,
-                            (r1 / 32767.0f - 0.5f) * slots.rotationSpread, 0.0f);
+                            (r1 / 32767.0f - 0.5f) * spreadY, 0.0f);
         const int r3 = engineRand();
         const Vec3 scale = slots.gridScale(r3);
         if (!cube) continue;
@@ -193,15 +198,19 @@ void RecipeScene::colourGrid(const RecipeSlots& slots, Material& normal, Materia
     const float s2 = randomSigned();
     const float s3 = randomSigned();
     slots.colourFormula(normal, glow, s1, s2, s3);
-    normal.texOffsetU[0] = randomSigned() + 0.232141f * i;
-    normal.texOffsetV[0] = randomSigned() + 0.1232141f * i;
-    glow.texOffsetU[0] = randomSigned() + 0.232141f * i;
-    glow.texOffsetV[0] = randomSigned() + 0.1232141f * i;
-    Object3D* cube = gridCube(i);
-    if (!cube) continue;
-    setGlowMaterial(*cube, glow);
-    cube->setMaterial(normal);
+    finishCubeColours(i, normal, glow);
   }
+}
+
+void RecipeScene::finishCubeColours(int i, Material& normal, Material& glow) {
+  normal.texOffsetU[0] = randomSigned() + 0.232141f * i;
+  normal.texOffsetV[0] = randomSigned() + 0.1232141f * i;
+  glow.texOffsetU[0] = randomSigned() + 0.232141f * i;
+  glow.texOffsetV[0] = randomSigned() + 0.1232141f * i;
+  Object3D* cube = gridCube(i);
+  if (!cube) return;
+  setGlowMaterial(*cube, glow);
+  cube->setMaterial(normal);
 }
 
 void RecipeScene::buildHalos(const RecipeSlots& slots) {
@@ -292,7 +301,7 @@ void RecipeScene::registerGlowParameters() {
 // ---- Rendering -----------------------------------------------------------------------------------
 
 Vec3 RecipeScene::lightPosition() {
-  const double a = 0.5 * S;
+  const double a = lightAngle();
   return Vec3(static_cast<float>(12.5 * std::cos(a)), static_cast<float>(10.5 * std::sin(0.5 * a)),
               -9.0f);
 }
@@ -317,7 +326,7 @@ void RecipeScene::moveLightHalosAndParticles() {
   }
   animateHalos();
 
-  for (unsigned int i = 0; i < particleCount; ++i) {
+  for (unsigned int i = 0; i < particleCount && particlesDrift; ++i) {
     Billboard* b = particle(i);
     if (!b) break;
     b->time = S;
@@ -342,6 +351,7 @@ void RecipeScene::drawPasses() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   world.render(camera, false, true, 1, false, pool, true, true, true, glowPassLit);
+  drawIntoGlowPass();
   pool->lowRes = 1;
   pool->end();
   if (!useFramebufferObjects) pool->copyFromScreen(pool->baseSlot + 1);

@@ -22,6 +22,7 @@
 // that object (the loader has printed why), and the scene plays on without it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,8 @@ struct RecipeSlots {
   GridLoops gridLoops;
   GridPosition gridPosition = nullptr;
   std::string gridMesh = "./models/cube.a3d";
-  float rotationSpread = 36.0f;
+  float rotationSpread = 36.0f;       // about x, and about y unless rotationSpreadY is given
+  std::optional<float> rotationSpreadY;
   GridScale gridScale = nullptr;
 
   // Colour pass; skipped without a formula (all cubes keep the grid materials).
@@ -156,15 +158,22 @@ class RecipeScene : public Scene {
   float timeOffset = 0.0f;
   float particleSampleScale = 0.1f;
   float particleZDamping = 1.0f;
+  bool particlesDrift = true;  // false: particles keep their place, time and step as built
   bool glowPassLit = true;
   int blurPasses = 7;
 
  protected:
   // Runs the construction steps with the scene's slot table. Called once, from the constructor.
   void build(const RecipeSlots& slots);
+  // The same with material records the scene keeps (they start from the Material defaults and hold
+  // the grid's last colours afterwards).
+  void build(const RecipeSlots& slots, Material& normal, Material& glow);
 
   // Colour pass over the grid cubes (per-cube seeds and formulas of the slot table).
   virtual void colourGrid(const RecipeSlots& slots, Material& normal, Material& glow);
+  // The end of one cube's colouring: four draws for the layer-0 texture offsets of both materials
+  // (shifted by the cube number i), then glow into slot 1 and normal into slot 0 of grid cube i.
+  void finishCubeColours(int i, Material& normal, Material& glow);
 
   // Hooks run in this order by render. Defaults: no camera motion; light angle 0.5 S on the
   // recipe's path; grid still; halos keep their size; nothing extra per particle; blur amount
@@ -173,7 +182,9 @@ class RecipeScene : public Scene {
   virtual void afterHalosBuilt() {}
 
   virtual void animateCamera() {}
+  // The light on its path (12.5 cos a, 10.5 sin(a / 2), -9) at the angle of lightAngle (0.5 S).
   virtual Vec3 lightPosition();
+  virtual double lightAngle() { return 0.5 * S; }
   virtual void animateGrid() {}
   // After the halos are placed next to the light (sizes, extra motion).
   virtual void animateHalos() {}
@@ -181,6 +192,8 @@ class RecipeScene : public Scene {
   // Runs after all particles moved (e.g. work that needs the whole set).
   virtual void afterParticles() {}
   virtual float blurAmount() { return glowBlurAmount; }
+  // Drawn into the glow target after the world, with the camera's half-size view.
+  virtual void drawIntoGlowPass() {}
   virtual void drawOverlays() {}
 
  private:
