@@ -11,12 +11,16 @@
 #include "engine/vec3.h"
 #include "framework/noise_overlay.h"
 #include "framework/scene.h"
+#include "scenes/scene_borders_meetus.h"
 #include "scenes/scene_borders_rollin.h"
 #include "scenes/scene_borders_rollout.h"
 #include "scenes/scene_borders_rollus.h"
 #include "scenes/scene_borders_within.h"
 #include "scenes/scene_borders_withme.h"
 #include "scenes/scene_borders_without.h"
+#include "scenes/scene_borders_withthem.h"
+#include "scenes/scene_borders_withus.h"
+#include "scenes/scene_borders_withyou.h"
 #include "scenes/scene_performe.h"
 
 // Each scene class joins the demo by naming its factory here, e.g. makeScene<ScenePerforme>.
@@ -25,10 +29,10 @@ const DemoSceneEntry kDemoScenes[kDemoSceneCount] = {
     {"bordersWithin", makeScene<SceneBordersWithin>},
     {"bordersWithout", makeScene<SceneBordersWithout>},
     {"bordersWithme", makeScene<SceneBordersWithme>},
-    {"bordersWithyou", nullptr},   // SceneBordersWithyou
-    {"bordersWithus", nullptr},    // SceneBordersWithus
-    {"bordersWiththem", nullptr},  // SceneBordersWiththem
-    {"bordersMeetus", nullptr},    // SceneBordersMeetus
+    {"bordersWithyou", makeScene<SceneBordersWithyou>},
+    {"bordersWithus", makeScene<SceneBordersWithus>},
+    {"bordersWiththem", makeScene<SceneBordersWiththem>},
+    {"bordersMeetus", makeScene<SceneBordersMeetus>},
     {"bordersRolin", makeScene<SceneBordersRollin>},
     {"bordersRolout", makeScene<SceneBordersRollout>},
     {"bordersRollus", makeScene<SceneBordersRollus>},

@@ -1,0 +1,167 @@
+// The tall strip of small cubes: its construction (17 parameters, the centred strip, one colour set,
+// the slim ring, no ambient light), the camera that only zooms, rolls and moves along its axis, the
+// still particles, the shadow-mask softening parameters and the fade in from black.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/billboard.h"
+#include "engine/camera.h"
+#include "engine/object3d.h"
+#include "engine/random.h"
+#include "engine/texture_manager.h"
+#include "hold_display.h"
+#include "scenes/scene_borders_withus.h"
+#include "support/scene_harness.h"
+#include "support/scene_probe.h"
+
+namespace {
+
+constexpr int kFrameMs = 40;
+constexpr int kStartMs = 120000;
+
+}  // namespace
+
+TEST(SceneBordersWithus, FadeFromBlack) {
+  struct Case {
+    float s, alpha;
+  };
+  for (Case c : {Case{-1.0f, 1}, {0.0f, 1}, {0.75f, 1}, {2.375f, 0.5f}, {4.0f, 0}, {4.01f, 0}, {10.0f, 0}}) {
+    EXPECT_NEAR(SceneBordersWithus::fadeFromBlack(c.s + 13.0f), c.alpha, 1e-3) << c.s;
+  }
+}
+
+TEST(SceneBordersWithus, ConstructionAndAnimation) {
+  SceneHarness h("bordersWithus");
+  auto* scene = dynamic_cast<SceneBordersWithus*>(h.scene());
+  ASSERT_NE(scene, nullptr);
+
+  // backdrop + ring of 100 + 750 cubes + light; 2 halos + 300 particles.
+  EXPECT_EQ(scene->world.objects.size(), 1u + 100 + 750 + 1);
+  EXPECT_EQ(scene->world.billboards.size(), 2u + 300);
+  EXPECT_EQ(scene->cubeCount, 750);
+  EXPECT_EQ(scene->gridRows * scene->gridColumns * scene->gridLayers, 750);
+  EXPECT_EQ(scene->camera->name, "SceneBordersWithus.camera0");
+  EXPECT_NE(scene->keyTracker, nullptr);
+  EXPECT_FLOAT_EQ(scene->timeOffset, 62.0f);
+  EXPECT_EQ(scene->blurPasses, 8);
+
+  // The recipe's 15 parameters, then the two for the shadow masks' softening.
+  ASSERT_EQ(scene->parameters.size(), 17u);
+  auto it = scene->parameters.begin();
+  std::advance(it, 14);
+  EXPECT_EQ(it->name, "glowBlurAlpha");
+  ++it;
+  EXPECT_EQ(it->name, "softShadowMaskBlurAmount");
+  EXPECT_EQ(it->target, &scene->world.softShadowMaskBlurAmount);
+  EXPECT_FLOAT_EQ(it->defaultValue, 0.1f);
+  EXPECT_FLOAT_EQ(it->step, 0.001f);
+  ++it;
+  EXPECT_EQ(it->name, "softShadowMaskBlurLoops");
+  EXPECT_EQ(it->target, &scene->softShadowMaskBlurLoops);
+  EXPECT_FLOAT_EQ(it->defaultValue, 3.0f);
+  EXPECT_FLOAT_EQ(it->step, 1.0f);
+
+  // Backdrop stretched to the strip; slim ring boxes.
+  EXPECT_FLOAT_EQ(scene->backdrop()->scale.x, 7.5f);
+  EXPECT_FLOAT_EQ(scene->backdrop()->scale.y, 625.0f);
+  for (int i = 1; i <= 100; ++i) {
+    const Vec3& s = scene->world.objects[i]->scale;
+    ASSERT_FLOAT_EQ(s.x, 2.0f);
+    ASSERT_GE(s.z, 5.0f);
+    ASSERT_LE(s.z, 8.0f);
+  }
+  // No ambient light.
+  const LightSettings& light = *scene->world.objects[scene->lightIndex]->lightSettings();
+  EXPECT_EQ(light.ambient[0], 0.0f);
+  EXPECT_EQ(light.ambient[3], 1.0f);
+  EXPECT_EQ(light.diffuse[0], 2.0f);
+
+  // The strip is centred: x in {-0.25, 0, 0.25}, y from -15.5625 to 15.5625 in steps of 0.125.
+  float lowY = 1e9f, highY = -1e9f;
+  for (int k = 0; k < 750; ++k) {
+    const Vec3& p = scene->basePositions[k];
+    ASSERT_FLOAT_EQ(p.x, 0.25f * (k % 3) - 0.25f);
+    ASSERT_FLOAT_EQ(p.z, 0.0f);
+    lowY = std::min(lowY, p.y);
+    highY = std::max(highY, p.y);
+    const Vec3& r = scene->gridCube(k)->rotation;
+    ASSERT_LE(std::fabs(r.x + 90.0f), 71.5f + 1e-3f);
+    ASSERT_LE(std::fabs(r.y), 65.0f + 1e-3f);
+    ASSERT_FLOAT_EQ(scene->gridCube(k)->scale.x, 0.0625f);
+  }
+  EXPECT_FLOAT_EQ(lowY, -15.5625f);
+  EXPECT_FLOAT_EQ(highY, 15.5625f);
+  EXPECT_FLOAT_EQ(scene->basePositions[3].y - scene->basePositions[0].y, 0.125f);
+
+  // Every cube, the last included, carries the colours drawn after srand(4517).
+  engineSrand(4517);
+  float d[12];
+  for (float& v : d) v = randomSigned();
+  for (int k : {0, 374, 749}) {
+    const Object3D& cube = *scene->gridCube(k);
+    SCOPED_TRACE(k);
+    EXPECT_FLOAT_EQ(cube.materials[1].colourScale.x, (2.5f + 2.5f * d[0]) * 1.5f);
+    EXPECT_FLOAT_EQ(cube.materials[0].colourScale.z, (1.5f + 1.5f * d[5]) * 1.5f);
+    EXPECT_FLOAT_EQ(cube.materials[0].colourOffset.y, (d[7] + 1.0f) * 0.1f);
+    EXPECT_FLOAT_EQ(cube.materials[1].colourOffset.z, (d[11] + 1.0f) * 0.05f);
+  }
+  // The member materials hold the last cube's records.
+  EXPECT_FLOAT_EQ(scene->glowMaterial.texOffsetU[0], scene->gridCube(749)->materials[1].texOffsetU[0]);
+  EXPECT_FLOAT_EQ(scene->normalMaterial.colourScale.x, scene->gridCube(749)->materials[0].colourScale.x);
+
+  // The camera zooms, rolls and moves along z only; x, y and look keep what they had.
+  EXPECT_EQ(cameraFieldsWritten(h, *scene->camera, kStartMs + 3000), "position,zoom,roll");
+  EXPECT_FLOAT_EQ(scene->camera->position.x, 0.5f);
+  EXPECT_FLOAT_EQ(scene->camera->position.y, -0.25f);
+
+  // The particles never move, whatever the frame steps; their time is never set.
+  const Vec3 still = scene->particle(7)->position;
+  h.frame(kStartMs + 3040, kFrameMs);
+  h.frame(kStartMs + 2000, -1040);
+  EXPECT_EQ(scene->particle(7)->position.x, still.x);
+  EXPECT_EQ(scene->particle(7)->position.y, still.y);
+  EXPECT_EQ(scene->particle(7)->time, 0.0f);
+
+  // The loops parameter reaches the world truncated toward zero on the next frame.
+  struct LoopsCase {
+    float value;
+    int loops;
+  };
+  for (LoopsCase c : {LoopsCase{3.9f, 3}, {-0.9f, 0}, {1.0f, 1}}) {
+    scene->softShadowMaskBlurLoops = c.value;
+    h.frame(kStartMs + 2040, kFrameMs);
+    EXPECT_EQ(scene->world.softShadowMaskBlurLoops, c.loops) << c.value;
+  }
+  // The light runs on U = S + 13.
+  const double angle = 0.5 * scene->U();
+  EXPECT_NEAR(scene->world.objects[scene->lightIndex]->position.x, 12.5 * std::cos(angle), 1e-4);
+}
+
+// The pictures through the frame composition at 800 x 600.
+TEST(SceneBordersWithus, Pictures) {
+  ProbeDemo<SceneBordersWithus> probe("bordersWithus");
+  // Black at the start of the fade, half way at 2.375 s, unveiled after 4 s.
+  EXPECT_LT(meanLevel(probe.pictureAt(500, "scene_withus_0_5s")), 6.0);  // the film grain alone
+  const auto half = probe.withAndWithoutOverlays(2375, "scene_withus_2_4s");
+  EXPECT_LT(meanLevel(half.with), 0.75 * meanLevel(half.without));
+  EXPECT_GT(meanLevel(half.with), 0.2 * meanLevel(half.without));
+  EXPECT_GT(meanLevel(probe.pictureAt(6000, "scene_withus_6s")), 30.0);
+  EXPECT_GT(meanLevel(probe.pictureAt(13000, "scene_withus_13s")), 30.0);
+}
+
+// Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.
+TEST(SceneBordersWithusChild, PrintDigest) {
+  if (!isDigestChild()) GTEST_SKIP() << "run by SamePictureInTwoProcesses only";
+  SceneHarness h("bordersWithus");
+  h.frames({{kStartMs + 16, 16}, {kStartMs + 5016, 5000}, {kStartMs + 5056, 40}});
+  printDigest(h.window());
+}
+
+TEST(SceneBordersWithus, SamePictureInTwoProcesses) {
+  expectSameDigestInTwoProcesses("SceneBordersWithusChild.PrintDigest");
+}
