@@ -109,7 +109,7 @@ TEST(SceneBordersMeetus, ConstructionAndAnimation) {
 
 // The pictures through the frame composition at 800 x 600.
 TEST(SceneBordersMeetus, Pictures) {
-  ProbeDemo<SceneBordersMeetus> probe("bordersMeetus");
+  ScenePictures<SceneBordersMeetus> probe("bordersMeetus");
   // Just after the beat at 14 s the view is white.
   EXPECT_GT(meanLevel(probe.pictureAt(14020, "scene_meetus_beat_14s")), 230.0);
   // Between beats nothing is laid over the picture, and it is not black.
@@ -122,9 +122,7 @@ TEST(SceneBordersMeetus, Pictures) {
 // Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.
 TEST(SceneBordersMeetusChild, PrintDigest) {
   if (!isDigestChild()) GTEST_SKIP() << "run by SamePictureInTwoProcesses only";
-  SceneHarness h("bordersMeetus");
-  h.frames({{kStartMs + 16, 16}, {kStartMs + 5016, 5000}, {kStartMs + 5056, 40}});
-  printDigest(h.window());
+  printFrameDigest("bordersMeetus", {{kStartMs + 16, 16}, {kStartMs + 5016, 5000}, {kStartMs + 5056, 40}});
 }
 
 TEST(SceneBordersMeetus, SamePictureInTwoProcesses) {

@@ -175,7 +175,7 @@ TEST(SceneBordersWiththem, ConstructionAndAnimation) {
 
 // The pictures through the frame composition at 800 x 600.
 TEST(SceneBordersWiththem, Pictures) {
-  ProbeDemo<TextSwitch> probe("bordersWiththem");
+  ScenePictures<TextSwitch> probe("bordersWiththem");
   SceneHarness& h = probe.harness;
   MainDemo& demo = h.demo();
   auto* s = probe.scene;
@@ -191,7 +191,7 @@ TEST(SceneBordersWiththem, Pictures) {
   };
   // The text scrolled up by S = 5; the same frame with and without it (after a frame in which no
   // time passes, so that both start from the same state).
-  probe.pictureAt(5000);
+  probe.pictureAt(5000, "scene_withthem_5s_first");
   h.frame(kStartMs + 5000, 0);
   const TestImage glowPass = passes[ScenePass::GlowPass];
   const TestImage glowWith = passes[ScenePass::Blur];
@@ -230,9 +230,7 @@ TEST(SceneBordersWiththem, Pictures) {
 // Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.
 TEST(SceneBordersWiththemChild, PrintDigest) {
   if (!isDigestChild()) GTEST_SKIP() << "run by SamePictureInTwoProcesses only";
-  SceneHarness h("bordersWiththem");
-  h.frames({{kStartMs + 16, 16}, {kStartMs + 56, 40}, {kStartMs + 96, 40}});
-  printDigest(h.window());
+  printFrameDigest("bordersWiththem", {{kStartMs + 16, 16}, {kStartMs + 56, 40}, {kStartMs + 96, 40}});
 }
 
 TEST(SceneBordersWiththem, SamePictureInTwoProcesses) {

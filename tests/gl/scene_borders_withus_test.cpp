@@ -144,7 +144,7 @@ TEST(SceneBordersWithus, ConstructionAndAnimation) {
 
 // The pictures through the frame composition at 800 x 600.
 TEST(SceneBordersWithus, Pictures) {
-  ProbeDemo<SceneBordersWithus> probe("bordersWithus");
+  ScenePictures<SceneBordersWithus> probe("bordersWithus");
   // Black at the start of the fade, half way at 2.375 s, unveiled after 4 s.
   EXPECT_LT(meanLevel(probe.pictureAt(500, "scene_withus_0_5s")), 6.0);  // the film grain alone
   const auto half = probe.withAndWithoutOverlays(2375, "scene_withus_2_4s");
@@ -157,9 +157,7 @@ TEST(SceneBordersWithus, Pictures) {
 // Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.
 TEST(SceneBordersWithusChild, PrintDigest) {
   if (!isDigestChild()) GTEST_SKIP() << "run by SamePictureInTwoProcesses only";
-  SceneHarness h("bordersWithus");
-  h.frames({{kStartMs + 16, 16}, {kStartMs + 5016, 5000}, {kStartMs + 5056, 40}});
-  printDigest(h.window());
+  printFrameDigest("bordersWithus", {{kStartMs + 16, 16}, {kStartMs + 5016, 5000}, {kStartMs + 5056, 40}});
 }
 
 TEST(SceneBordersWithus, SamePictureInTwoProcesses) {

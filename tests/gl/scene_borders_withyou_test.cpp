@@ -106,7 +106,7 @@ TEST(SceneBordersWithyou, ConstructionAndAnimation) {
 
 // The pictures through the frame composition at 800 x 600.
 TEST(SceneBordersWithyou, Pictures) {
-  ProbeDemo<SceneBordersWithyou> probe("bordersWithyou");
+  ScenePictures<SceneBordersWithyou> probe("bordersWithyou");
   SceneHarness& h = probe.harness;
   auto& s = *probe.scene;
 
@@ -126,9 +126,7 @@ TEST(SceneBordersWithyou, Pictures) {
 // Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.
 TEST(SceneBordersWithyouChild, PrintDigest) {
   if (!isDigestChild()) GTEST_SKIP() << "run by SamePictureInTwoProcesses only";
-  SceneHarness h("bordersWithyou");
-  h.frames({{kStartMs + 16, 16}, {kStartMs + 8016, 8000}, {kStartMs + 8056, 40}});
-  printDigest(h.window());
+  printFrameDigest("bordersWithyou", {{kStartMs + 16, 16}, {kStartMs + 8016, 8000}, {kStartMs + 8056, 40}});
 }
 
 TEST(SceneBordersWithyou, SamePictureInTwoProcesses) {
