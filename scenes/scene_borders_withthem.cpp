@@ -8,6 +8,7 @@
 #include "engine/object3d.h"
 #include "engine/random.h"
 #include "framework/demo_app.h"
+#include "scenes/scene_cube_cloud.h"
 #include "scenes/scene_drift_field.h"
 
 const char* const SceneBordersWiththem::kGreetings =

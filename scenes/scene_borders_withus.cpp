@@ -5,6 +5,7 @@
 #include "engine/key_tracker.h"
 #include "engine/random.h"
 #include "framework/demo_app.h"
+#include "scenes/scene_cube_cloud.h"
 #include "scenes/scene_drift_field.h"
 
 namespace {
@@ -32,7 +33,7 @@ float ringRadiusY() { return 25.0f + 20.0f * randomUnit(); }
 Vec3 slimBoxScale() { return Vec3(2.0f, 2.0f, 5.0f + 3.0f * randomUnit()); }
 
 // Two more draws are made after r3; they do not change the scale.
-Vec3 smallCubeScale(int r3) {
+Vec3 stripCubeScale(int r3) {
   randomUnit();
   randomUnit();
   return Vec3(0.0625f, 0.25f * (0.2f + 0.05f * r3 / 32767.0f), 0.0625f);
@@ -71,7 +72,7 @@ RecipeSlots withusSlots() {
   s.gridPosition = SceneBordersWithus::stripPosition;
   s.rotationSpread = 143.0f;
   s.rotationSpreadY = 130.0f;
-  s.gridScale = smallCubeScale;
+  s.gridScale = stripCubeScale;
   useWhiteHalos(s, "billbig", Vec3(16.0f, 4.0f, 5.0f));
   s.particleCount = 300;
   s.particleSetup = stillParticle;

@@ -6,6 +6,7 @@
 #include "engine/random.h"
 #include "engine/texture_manager.h"
 #include "framework/demo_app.h"
+#include "scenes/scene_cube_cloud.h"
 #include "scenes/scene_drift_field.h"
 
 const float SceneBordersWithyou::kBeats[5] = {1.0f, 2.8f, 3.8f, 4.8f, 6.5f};

@@ -8,15 +8,9 @@
 #include "engine/object3d.h"
 #include "engine/random.h"
 #include "engine/texture_manager.h"
+#include "scenes/scene_cube_cloud.h"
 #include "scenes/scene_overlays.h"
 #include "scenes/scene_recipe.h"
-
-Fade rampOf(float start, float length) {
-  Fade f;
-  f.start = start;
-  f.length = length;
-  return f;
-}
 
 float cubedMagnitude(float v) { return static_cast<float>(std::pow(std::fabs(static_cast<double>(v)), 3.0)); }
 

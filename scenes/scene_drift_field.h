@@ -3,7 +3,6 @@
 // two-layer cube-map materials, the beat flashes and the full-view tints.
 #pragma once
 
-#include "engine/fade.h"
 #include "engine/vec3.h"
 
 class Billboard;
@@ -21,9 +20,6 @@ void useWideRing(RecipeSlots& slots);
 void useStickBlock(RecipeSlots& slots);
 // two halos in a fixed white of brightness 0.65 and alpha 0.9 (the colour draw is made all the same).
 void useWhiteHalos(RecipeSlots& slots, const char* texture, const Vec3& size);
-
-// The ramp Fade{start, length} (lengthScale 1).
-Fade rampOf(float start, float length);
 
 // |v| cubed through the double-precision pow, as a float.
 float cubedMagnitude(float v);
