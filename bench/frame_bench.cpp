@@ -6,7 +6,7 @@
 // passes. Run it from the run folder (bench/run does).
 //
 //   velmora_bench [--frames N] [--warmup N] [--probe-frames N] [--delta MS] [--fbo] [--reference]
-//                 [--scene KEY]... [--pictures DIR]
+//                 [--scene KEY]... [--pictures DIR] [--digests N]
 #include <GL/glew.h>
 #include <SDL.h>
 #include <unistd.h>
@@ -55,11 +55,12 @@ struct Options {
   bool reference = false;
   std::vector<std::string> only;  // keys to measure; empty: all
   std::string pictureDir;         // where to write one picture per line; empty: none
+  int digests = 0;                // frames per line whose digests are printed instead of timing
 };
 
 const char* const kUsage =
     "usage: velmora_bench [--frames N] [--warmup N] [--probe-frames N] [--delta MS] [--fbo]\n"
-    "                     [--reference] [--scene KEY]... [--pictures DIR]\n"
+    "                     [--reference] [--scene KEY]... [--pictures DIR] [--digests N]\n"
     "  --frames N        timed frames per scene (default 60)\n"
     "  --warmup N        untimed frames per scene before them (default 10)\n"
     "  --probe-frames N  frames per scene timed pass by pass for the shares (default 20, 0: none)\n"
@@ -68,6 +69,7 @@ const char* const kUsage =
     "  --reference       also measure the benchmark's own fixed reference scene\n"
     "  --scene KEY       measure only this key (\"empty\", a scene key, \"reference\"); repeatable\n"
     "  --pictures DIR    write the frame at the middle of each span to DIR/KEY.png\n"
+    "  --digests N       no timing: print a digest of N frames spread over each span\n"
     "Run it from the run folder (images/, models/, music/, velmora.scr).\n";
 
 bool parseCount(const char* text, int low, int* value) {
@@ -91,6 +93,8 @@ bool parseOptions(int argc, char** argv, Options* options) {
       if (options->only.back() == "reference") options->reference = true;
     } else if (arg == "--pictures" && hasValue) {
       options->pictureDir = argv[++i];
+    } else if (arg == "--digests" && hasValue) {
+      if (!parseCount(argv[++i], 1, &options->digests)) return false;
     } else if (arg == "--frames" && hasValue) {
       if (!parseCount(argv[++i], 1, &options->frames)) return false;
     } else if (arg == "--warmup" && hasValue) {
@@ -297,6 +301,29 @@ Figures measure(MainDemo& demo, FrameCounter& counter, const Line& line, const O
   return figures;
 }
 
+// A 64-bit FNV-1a digest of a picture's bytes.
+unsigned long long pictureDigest(const std::vector<uint8_t>& picture) {
+  unsigned long long h = 1469598103934665603ull;
+  for (uint8_t byte : picture) {
+    h ^= byte;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// Draws `o.digests` frames spread over the line's span, one after another as the timed frames are
+// drawn, and prints the digest of each whole window: the same build and switches print the same
+// digests, so a change that keeps every picture keeps every line.
+void printDigests(MainDemo& demo, FrameCounter& counter, const Line& line, const Options& o) {
+  std::vector<uint8_t> picture;
+  for (int i = 0; i < o.digests; ++i) {
+    const int t = sampleTime(line, i, o.digests, 0.5, o.deltaMs);
+    drawFrameAt(demo, counter, t, o.deltaMs, line.scene, line.startMs, &picture);
+    std::printf("digest %-18s %7d ms  %016llx\n", line.key.c_str(), t, pictureDigest(picture));
+  }
+  std::fflush(stdout);
+}
+
 void printTableHead() {
   std::printf("%-18s %-13s %9s %8s %7s %6s %6s %7s %6s %6s\n", "scene", "span s", "median ms",
               "p90 ms", "fps", "glow%", "blur%", "normal%", "comp%", "rest%");
@@ -371,6 +398,14 @@ int main(int argc, char** argv) {
   demo.lengthMs = kDemoEndMs;
   demo.start();
   FrameCounter counter;
+  if (options.digests > 0) {
+    // The first frame at demo time 0 with no step, so that what the scenes accumulate from frame
+    // steps (the particles' drift) does not depend on how long the start-up took.
+    freezeDemoClock(demo);
+    demo.seekTo(0);
+    demo.previousTimeMs = 0;
+    demoTimeMs = 0;
+  }
   drawFrame(demo, counter);
   const Clock::time_point firstFrame = Clock::now();
   freezeDemoClock(demo);
@@ -398,6 +433,23 @@ int main(int argc, char** argv) {
               msBetween(launchTime, firstFrame), msBetween(launchTime, windowOpen),
               msBetween(windowOpen, loadingShown), msBetween(loadingShown, initDone),
               msBetween(initDone, firstFrame));
+  if (options.digests > 0) {
+    int lastEnd = 0;
+    for (const SceneSpan& span : demo.spans) lastEnd = std::max(lastEnd, span.endMs);
+    const Line empty{"empty", lastEnd, kDemoEndMs, nullptr};
+    if (wanted(options, empty.key)) printDigests(demo, counter, empty, options);
+    const std::list<SceneSpan> spans = demo.spans;
+    for (const SceneSpan& span : spans) {
+      const Line line{span.scene->name, span.startMs, span.endMs, span.scene};
+      if (wanted(options, line.key)) printDigests(demo, counter, line, options);
+    }
+    if (reference) {
+      const Line line{"reference", empty.startMs, empty.endMs, reference};
+      demo.scheduleScene(demo.sceneId(reference), line.startMs, line.endMs);
+      printDigests(demo, counter, line, options);
+    }
+    return 0;
+  }
   printTableHead();
 
   // The empty frame: the composition alone, after the last span ends.

@@ -120,3 +120,46 @@ TEST(FrameBench, RefusesBadSwitchesAndAFolderWithoutData) {
     EXPECT_EQ(result.out, "");
   }
 }
+
+// Digest lines: "digest KEY TIME ms HEX", in run order.
+static std::vector<std::string> digestLinesOf(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("digest ", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The digests that prove a change keeps every picture: one line per frame and key, no timing table,
+// and the same digests from a second run with another renderer thread count.
+TEST(FrameBench, DigestsAreOneLinePerFrameAndTheSameOnEveryRun) {
+  std::vector<std::string> arguments = {"--digests", "2", "--scene", "empty"};
+  std::vector<std::string> keys = {"empty"};
+  for (const DemoSceneEntry& entry : kDemoScenes) {
+    if (!entry.create) continue;
+    arguments.insert(arguments.end(), {"--scene", entry.key});
+    keys.push_back(entry.key);
+    break;  // one scene is enough to show the accumulated particle drift is reproduced
+  }
+  std::vector<std::vector<std::string>> runs;
+  for (const char* threads : {"LP_NUM_THREADS=2", "LP_NUM_THREADS=1"}) {
+    ProgramLaunch launch = benchLaunch(arguments, VELMORA_RUN_DIR);
+    launch.environment.back() = threads;
+    ProgramResult result = runCommand(launch, kTimeoutMs);
+    ASSERT_FALSE(result.timedOut);
+    ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("median ms"), std::string::npos) << result.out;
+    runs.push_back(digestLinesOf(result.out));
+  }
+  ASSERT_EQ(runs[0].size(), 2 * keys.size()) << ::testing::PrintToString(runs[0]);
+  for (size_t i = 0; i < runs[0].size(); ++i) {
+    std::istringstream fields(runs[0][i]);
+    std::string word, key, ms, hex;
+    int time = 0;
+    ASSERT_TRUE(fields >> word >> key >> time >> ms >> hex) << runs[0][i];
+    EXPECT_EQ(key, keys[i / 2]);
+    EXPECT_EQ(hex.size(), 16u);
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+}
