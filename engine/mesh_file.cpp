@@ -1,15 +1,12 @@
 // Reading binary mesh files: the checked decoder, the file reader and World::loadMesh.
 #include "engine/mesh_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <new>
 
+#include "engine/file_access.h"
 #include "engine/world.h"
 
 namespace {
@@ -149,15 +146,9 @@ int decodeMeshFile(const unsigned char* bytes, size_t size, MeshFileData& mesh, 
 
 int readMeshFile(const std::string& path, MeshFileData& mesh) {
   mesh = MeshFileData();
-  // Opened without blocking and checked before reading: a folder opens on Linux too, and a named
-  // pipe without a writer would block the open for good; neither is a file to read.
-  FILE* file = nullptr;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) file = fdopen(fd, "rb");
-    if (!file) ::close(fd);
-  }
+  // A folder opens on Linux too, and a named pipe without a writer would block the open for good;
+  // neither is a file to read.
+  FILE* file = openRegularFile(path);
   if (!file) {
     std::cout << "ERROR: file " << path << " not found\n";
     return kMeshFileNotFound;

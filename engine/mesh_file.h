@@ -95,9 +95,17 @@ constexpr int kConvertNoModel = 2;     // no polygon object with a vertex count 
 constexpr int kConvertWriteFailed = 3; // the output cannot be written
 // The message of a convertModel result code ("" for kConvertOk).
 std::string convertErrorText(int code);
+// "<path>: <message of the code> (<reason>)": the output path for a failed write, else the input
+// path; without the brackets when `reason` is empty.
+std::string convertFailureText(int code, const std::string& inPath, const std::string& outPath,
+                               const std::string& reason);
 
 // Converts an AC3D text model into a binary mesh file (binary not 0; prints "number of bytes to
-// write: N") or into C source text (binary 0). Any size of model is converted completely. On a
-// failure nothing is written (a partly written file is removed) and the code says why.
+// write: N") or into C source text (binary 0). Any size of model is converted completely; a model of
+// more vertices than the mesh loader takes is written all the same, with a warning on standard
+// error. The input must be a regular file (it is opened without blocking). The output replaces
+// `outPath` only once it is completely written (see replaceFile): on any failure whatever
+// `outPath` names stays as it was. The code says what failed and `reason` (when given) why: the
+// system's message for the input or the output.
 int convertModel(const std::string& inPath, const std::string& outPath, int binary,
-                 int vertexQuantisation, int texCoordQuantisation);
+                 int vertexQuantisation, int texCoordQuantisation, std::string* reason = nullptr);

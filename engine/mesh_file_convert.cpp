@@ -1,12 +1,13 @@
 // Writing binary mesh files and converting AC3D text models into them or into C source text.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "engine/file_access.h"
 #include "engine/mesh_file.h"
 
 bool appendBytes(unsigned char* buffer, const void* source, size_t& position, size_t count,
@@ -304,27 +305,65 @@ std::string convertErrorText(int code) {
   }
 }
 
+namespace {
+
+// Reads the whole of a regular file (never blocking on anything else). False with `reason` when
+// the file cannot be opened or read.
+bool readWholeFile(const std::string& path, std::string& text, std::string& reason) {
+  FILE* file = openRegularFile(path, &reason);
+  if (!file) return false;
+  text.clear();
+  char chunk[65536];
+  size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  const bool ok = !std::ferror(file);
+  if (!ok) reason = std::strerror(errno);
+  std::fclose(file);
+  return ok;
+}
+
+}  // namespace
+
+std::string convertFailureText(int code, const std::string& inPath, const std::string& outPath,
+                               const std::string& reason) {
+  std::string text = (code == kConvertWriteFailed ? outPath : inPath) + ": " + convertErrorText(code);
+  if (!reason.empty()) text += " (" + reason + ")";
+  return text;
+}
+
 int convertModel(const std::string& inPath, const std::string& outPath, int binary,
-                 int vertexQuantisation, int texCoordQuantisation) {
-  std::ifstream in(inPath);
-  if (!in) return kConvertNoInput;
+                 int vertexQuantisation, int texCoordQuantisation, std::string* reason) {
+  std::string problem;
+  std::string text;
+  if (!readWholeFile(inPath, text, problem)) {
+    if (reason) *reason = problem;
+    return kConvertNoInput;
+  }
+  std::istringstream in(text);
   MeshFileData mesh;
   if (!readAcModel(in, mesh)) return kConvertNoModel;
 
-  bool written = false;
+  std::string image;
   if (binary) {
-    std::vector<unsigned char> image = encodeMeshFile(mesh, vertexQuantisation, texCoordQuantisation);
-    if (image.empty()) return kConvertWriteFailed;
-    std::cout << "number of bytes to write: " << image.size() << "\n";
-    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-    written = out && out.write(reinterpret_cast<const char*>(image.data()), image.size()) && out.flush();
+    std::vector<unsigned char> bytes = encodeMeshFile(mesh, vertexQuantisation, texCoordQuantisation);
+    if (bytes.empty()) {
+      if (reason) *reason = "the model cannot be encoded";
+      return kConvertWriteFailed;
+    }
+    std::cout << "number of bytes to write: " << bytes.size() << "\n";
+    image.assign(bytes.begin(), bytes.end());
   } else {
-    std::ofstream out(outPath, std::ios::trunc);
-    if (out) writeMeshSource(out, mesh);
-    written = out && out.flush();
+    std::ostringstream source;
+    writeMeshSource(source, mesh);
+    image = source.str();
   }
-  if (!written) {
-    std::remove(outPath.c_str());
+  if (mesh.vertexCount() > kMeshMaxVertices) {
+    std::cerr << "WARNING: " << outPath << " holds " << mesh.vertexCount()
+              << " vertices; the demo's mesh loader takes at most " << kMeshMaxVertices
+              << " and will refuse it.\n";
+  }
+  if (!replaceFile(outPath, image.data(), image.size(), problem)) {
+    if (reason) *reason = problem;
     return kConvertWriteFailed;
   }
   return kConvertOk;

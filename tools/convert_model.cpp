@@ -4,7 +4,8 @@
 //
 // -source writes C source text instead of a binary mesh file; -positions and -texcoords choose the
 // quantisation of positions and texture coordinates (1 = 16 bits, 2 = 8 bits, 0 = floats, the default).
-// Exit code 0 on success, 1 for a wrong command line, 2 when the conversion fails.
+// Exit code 0 on success, 1 for a wrong command line, 2 when the conversion fails (the message names
+// the input or the output and why). The output is replaced only once it is completely written.
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -47,9 +48,10 @@ int main(int argc, char** argv) {
     }
   }
   if (pathCount != 2) return usage();
-  int code = convertModel(paths[0], paths[1], binary, positions, texCoords);
+  std::string reason;
+  int code = convertModel(paths[0], paths[1], binary, positions, texCoords, &reason);
   if (code != kConvertOk) {
-    std::cerr << "velmora_convert: " << paths[0] << ": " << convertErrorText(code) << "\n";
+    std::cerr << "velmora_convert: " << convertFailureText(code, paths[0], paths[1], reason) << "\n";
     return 2;
   }
   return 0;

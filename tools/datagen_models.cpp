@@ -14,9 +14,11 @@ int generateModels(const std::string& folder, const std::string& dataFolder) {
   const Model models[] = {{"cube", 0}, {"cubec", 0}, {"boney", 1}};
   for (const Model& model : models) {
     const std::string in = dataFolder + "/" + model.name + ".ac";
-    int code = convertModel(in, folder + "/" + model.name + ".a3d", 1, model.quantisation, model.quantisation);
+    const std::string out = folder + "/" + model.name + ".a3d";
+    std::string reason;
+    int code = convertModel(in, out, 1, model.quantisation, model.quantisation, &reason);
     if (code != kConvertOk) {
-      std::cerr << "velmora_datagen: " << in << ": " << convertErrorText(code) << "\n";
+      std::cerr << "velmora_datagen: " << convertFailureText(code, in, out, reason) << "\n";
       return 1;
     }
   }

@@ -1,14 +1,18 @@
 // The AC3D model converter: reading models, binary and C source output, hostile models.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "engine/mesh_file.h"
 #include "support/gl_test_window.h"
+#include "support/mp3_fixture.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -191,8 +195,175 @@ TEST(ModelConverter, FailuresWriteNoFile) {
   EXPECT_FALSE(exists(out));
   const std::string good = tempPath("good.ac");
   std::ofstream(good) << kFixture;
-  EXPECT_EQ(convertModel(good, tempPath("no_such_folder") + "/x.a3d", 1, 0, 0), kConvertWriteFailed);
+  std::string reason;
+  EXPECT_EQ(convertModel(good, tempPath("no_such_folder") + "/x.a3d", 1, 0, 0, &reason), kConvertWriteFailed);
+  EXPECT_EQ(reason, "No such file or directory");
   EXPECT_NE(convertErrorText(kConvertNoModel), "");
+}
+
+// A new file gets the usual permissions less the umask; a replaced file keeps its own, and its new
+// contents arrive whole (no temporary file is left beside it).
+TEST(ModelConverter, ReplacingAFileKeepsItsPermissions) {
+  const std::string folder = tempPath("replace");
+  mkdir(folder.c_str(), 0755);
+  const std::string in = folder + "/fixture.ac", fresh = folder + "/fresh.a3d", old = folder + "/old.c";
+  std::ofstream(in) << kFixture;
+  std::ofstream(old) << "old contents";
+  chmod(old.c_str(), 0640);
+  const mode_t mask = umask(0);
+  umask(mask);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(convertModel(in, fresh, 1, 0, 0), kConvertOk);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(convertModel(in, old, 0, 0, 0), kConvertOk);
+  struct stat info;
+  ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+  ASSERT_EQ(stat(old.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(readFile(old).rfind("static const char *objectName = \"fixture\";", 0), 0u);
+  int entries = 0;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir)) entries += e->d_name[0] != '.';
+    closedir(dir);
+  }
+  EXPECT_EQ(entries, 3);
+}
+
+// A model the mesh loader would refuse is still written whole, with a warning that says so.
+TEST(ModelConverter, WarnsAboutAModelTooLargeForTheLoader) {
+  for (int vertices : {65535, 65536}) {
+    SCOPED_TRACE(vertices);
+    std::ostringstream text;
+    text << "OBJECT poly\nname \"big\"\ncrease 30\nnumvert " << vertices << "\n";
+    for (int i = 0; i < vertices; ++i) text << i % 256 << " " << i / 256 << " 0\n";
+    text << "numsurf 1\nSURF 0\nmat 0\nrefs 3\n0 0 0\n1 1 0\n" << vertices - 1 << " 0 1\nkids 0\n";
+    const std::string in = tempPath("big.ac"), out = tempPath("big.a3d");
+    std::ofstream(in) << text.str();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(convertModel(in, out, 1, 1, 0), kConvertOk);
+    testing::internal::GetCapturedStdout();
+    const std::string warning = testing::internal::GetCapturedStderr();
+    MeshFileData back;
+    testing::internal::CaptureStdout();
+    const int loaded = readMeshFile(out, back);
+    testing::internal::GetCapturedStdout();
+    if (vertices == 65535) {
+      EXPECT_EQ(warning, "");
+      EXPECT_EQ(loaded, 0);
+    } else {
+      EXPECT_EQ(warning, "WARNING: " + out + " holds 65536 vertices; the demo's mesh loader takes at most "
+                         "65535 and will refuse it.\n");
+      EXPECT_EQ(loaded, kMeshFileDamaged);
+      // Written whole all the same: header, quantisation ranges, location, 16-bit positions, 32-bit
+      // indices, float texture coordinates.
+      EXPECT_EQ(readFile(out).size(), 20u + 24 + 12 + 65536 * 6 + 3 * 4 + 65536 * 8);
+    }
+  }
+}
+
+namespace {
+
+// What a path names, for comparing before and after: its type, permission bits, size and contents
+// (the entries of a folder).
+std::string describe(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return "missing";
+  std::string text = std::to_string(info.st_mode) + " " + std::to_string(info.st_rdev) + " ";
+  if (S_ISREG(info.st_mode)) return text + readFile(path);
+  if (S_ISDIR(info.st_mode)) {
+    std::set<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+      while (dirent* e = readdir(dir)) names.insert(e->d_name);
+      closedir(dir);
+    }
+    for (const std::string& n : names) text += n + "/";
+  }
+  return text;
+}
+
+// Runs the command-line converter; as root it runs as the unprivileged user "nobody", for whom file
+// permissions hold.
+ProgramResult runConverter(const std::vector<std::string>& arguments) {
+  ProgramLaunch launch;
+  launch.path = std::string(VELMORA_BIN_DIR) + "/velmora_convert";
+  launch.arguments = arguments;
+  if (geteuid() == 0) {
+    launch.arguments.insert(launch.arguments.begin(), launch.path);
+    launch.arguments.insert(launch.arguments.begin(),
+                            {"--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+    launch.path = "setpriv";
+  }
+  return runCommand(launch, 30000);
+}
+
+}  // namespace
+
+// The converter never removes or changes what it could not replace: an existing read-only file, an
+// existing folder, a device, and a new file in a read-only folder all stay exactly as they were
+// (nothing is added beside them either), and it exits with code 2 naming the output and the reason.
+TEST(ModelConverter, CommandLineLeavesWhatItCannotReplace) {
+  const std::string root = scratchFilePath("converter-outputs");
+  const std::string open = root + "/open", closed = root + "/closed";
+  mkdir(root.c_str(), 0755);
+  mkdir(open.c_str(), 0755);
+  mkdir(closed.c_str(), 0755);
+  const std::string in = root + "/fixture.ac";
+  std::ofstream(in) << kFixture;
+  chmod(in.c_str(), 0644);
+  const std::string readOnly = open + "/read_only.a3d", folder = open + "/folder.a3d";
+  std::ofstream(readOnly) << "keep me";
+  chmod(readOnly.c_str(), 0444);
+  mkdir(folder.c_str(), 0755);
+  std::ofstream(folder + "/inside") << "keep me too";
+  chmod(open.c_str(), 0777);  // anyone may add files beside them
+  chmod(closed.c_str(), 0555);
+
+  const struct {
+    std::string output;
+    std::string watched;  // the path that must stay as it was
+    const char* reason;
+  } cases[] = {
+      {readOnly, open, "(Permission denied)"},
+      {folder, open, "(a folder)"},
+      {"/dev/null", "/dev/null", "(not a regular file)"},
+      {closed + "/new.a3d", closed, "(Permission denied)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    const std::string before = describe(c.watched) + describe(c.output);
+    ProgramResult result = runConverter({in, c.output});
+    EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
+    EXPECT_EQ(result.err, "velmora_convert: " + c.output + ": the output file cannot be written " + c.reason + "\n");
+    EXPECT_EQ(describe(c.watched) + describe(c.output), before);
+  }
+  chmod(closed.c_str(), 0755);
+
+  // The same converter and input write a new file where that is allowed.
+  ProgramResult result = runConverter({in, open + "/new.a3d"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  MeshFileData back;
+  EXPECT_EQ(readMeshFile(open + "/new.a3d", back), 0);
+  EXPECT_EQ(back.triangleCount(), 4u);
+}
+
+// A named pipe (or any other non-regular file) as the input is refused at once, without waiting for
+// a writer.
+TEST(ModelConverter, ANamedPipeAsInputIsRefusedWithoutBlocking) {
+  const std::string pipe = scratchFilePath("model-pipe.ac"), out = scratchFilePath("from-pipe.a3d");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  for (const std::string& input : {pipe, scratchFilePath("")}) {
+    SCOPED_TRACE(input);
+    std::string reason;
+    EXPECT_EQ(convertModel(input, out, 1, 0, 0, &reason), kConvertNoInput);
+    EXPECT_EQ(reason, "not a regular file");
+    ProgramResult result = runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_convert", {input, out}, "", {}}, 20000);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "velmora_convert: " + input + ": the model file cannot be opened (not a regular file)\n");
+  }
+  EXPECT_EQ(describe(out), "missing");
 }
 
 TEST(ModelConverter, AModelLargerThanTwoMillionBytesConvertsCompletely) {

@@ -1,0 +1,141 @@
+#include "engine/file_access.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+FILE* openRegularFile(const std::string& path, std::string* reason) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (reason) *reason = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (reason) *reason = "not a regular file";
+    ::close(fd);
+    return nullptr;
+  }
+  // Non-blocking mode means nothing for a regular file; it is cleared all the same.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* file = fdopen(fd, "rb");
+  if (!file) {
+    if (reason) *reason = std::strerror(errno);
+    ::close(fd);
+  }
+  return file;
+}
+
+namespace {
+
+// The file a path names once links are followed, when it exists; the path itself when it does not.
+// False (with `reason`) for a link to nothing.
+bool resolveTarget(const std::string& path, std::string& target, std::string& reason) {
+  struct stat link;
+  if (lstat(path.c_str(), &link) != 0) {
+    target = path;
+    return true;
+  }
+  if (!S_ISLNK(link.st_mode)) {
+    target = path;
+    return true;
+  }
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) {
+    reason = "a link to a file that does not exist";
+    return false;
+  }
+  target = real;
+  std::free(real);
+  return true;
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool writeAll(int fd, const unsigned char* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool replaceFile(const std::string& path, const void* bytes, size_t size, std::string& reason) {
+  std::string target;
+  if (path.empty()) {
+    reason = "empty path";
+    return false;
+  }
+  if (!resolveTarget(path, target, reason)) return false;
+
+  mode_t mode;
+  struct stat info;
+  if (stat(target.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) {
+      reason = "a folder";
+      return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+      reason = "not a regular file";
+      return false;
+    }
+    // The old contents could not be overwritten in place, so they are not replaced either.
+    if (access(target.c_str(), W_OK) != 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    mode = info.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+
+  std::string temporaryName = folderOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
+  std::vector<char> temporary(temporaryName.begin(), temporaryName.end());
+  temporary.push_back('\0');
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  bool ok = writeAll(fd, static_cast<const unsigned char*>(bytes), size) && fchmod(fd, mode) == 0 &&
+            fsync(fd) == 0;
+  int error = ok ? 0 : errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && std::rename(temporary.data(), target.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlink(temporary.data());
+    reason = std::strerror(error);
+  }
+  return ok;
+}
