@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <new>
 
+#include "engine/file_access.h"
 #include "engine/texture_manager.h"
 
 namespace {
+
+// The whole PNG signature is checked before the image library sees the file.
+constexpr size_t kSignatureBytes = 8;
 
 // The largest decoded image accepted: 16384 x 16384 texels of four bytes. A header that claims more
 // is refused before anything is allocated.
@@ -27,7 +31,7 @@ int readHeader(png_structp png, png_infop info, FILE* file, png_uint_32& width,
                png_uint_32& height) {
   if (setjmp(png_jmpbuf(png))) return kTextureGeneralError;
   png_init_io(png, file);
-  png_set_sig_bytes(png, 4);
+  png_set_sig_bytes(png, kSignatureBytes);
   png_set_keep_unknown_chunks(png, 0, nullptr, 0);
   png_read_info(png, info);
   int bitDepth = 0;
@@ -126,10 +130,12 @@ int readPng(const std::string& path, std::vector<uint8_t>& pixels, int& width, i
   pixels.clear();
   width = 0;
   height = 0;
-  FILE* file = std::fopen(path.c_str(), "rb");
+  // Only a regular file is read, and the open never blocks (a named pipe would block it for good).
+  FILE* file = openRegularFile(path);
   if (!file) return kTextureFileOpenFailed;
-  unsigned char signature[4];
-  if (std::fread(signature, 1, 4, file) != 4 || png_sig_cmp(signature, 0, 4) != 0) {
+  unsigned char signature[kSignatureBytes];
+  if (std::fread(signature, 1, kSignatureBytes, file) != kSignatureBytes ||
+      png_sig_cmp(signature, 0, kSignatureBytes) != 0) {
     std::fclose(file);
     return kTextureFormatNotSupported;
   }

@@ -19,7 +19,8 @@
 //   R' = R*sx + bx*255 (likewise G', B'), grey = min(255, 0.299 R' + 0.587 G' + 0.114 B'),
 //   colour = c'*s + grey*(1 - s), truncated toward zero and clamped to 0 .. 255;
 //   alpha = the file's alpha, or 255 for an image without one.
-// Returns 0; 1 when the file cannot be opened; 5 when it does not start with the PNG signature;
+// Returns 0; 1 when the file cannot be opened or is not a regular file (a folder, a named pipe: the
+// open never blocks); 5 when it does not start with the eight bytes of the PNG signature;
 // 3 when the image is too large to allocate; 6 on any other failure (damaged or truncated data).
 // On failure `pixels` is empty and width and height are 0.
 int readPng(const std::string& path, std::vector<uint8_t>& pixels, int& width, int& height,

@@ -20,6 +20,10 @@ std::string textureErrorText(int code) {
   }
 }
 
+void reportTextureNotLoaded(const std::string& what, const std::string& path, int code) {
+  std::cout << "ERROR: " << what << " " << path << " not loaded: " << textureErrorText(code) << std::endl;
+}
+
 TextureManager::TextureManager() = default;
 
 TextureManager::~TextureManager() {

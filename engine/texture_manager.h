@@ -41,6 +41,9 @@ enum TextureResult {
 
 // The message of a result code; the empty text for 0 and for unknown codes.
 std::string textureErrorText(int code);
+// Writes the line "ERROR: <what> <path> not loaded: <message of code>" to standard output and
+// flushes it (what: "image", "font image", ...).
+void reportTextureNotLoaded(const std::string& what, const std::string& path, int code);
 
 struct TextureRecord {
   std::string fileName;  // PNG file (cube map: the name given to loadPng; 3D: the base name); "" from memory

@@ -304,11 +304,16 @@ bool DemoApp::createSoundSystem() {
   return true;
 }
 
-bool DemoApp::loadMusic(const std::string& path) {
+bool DemoApp::loadMusic(const std::string& path, ::music::Result* result) {
+  ::music::Result ignored;
+  ::music::Result& r = result ? *result : ignored;
+  r = ::music::Ok;
   if (!soundSystemCreated) createSoundSystem();
   if (musicLoaded) return false;
-  if (::music::systemCreateStream(soundSystem, path.c_str(), &music) != ::music::Ok) return false;
-  if (::music::systemPlaySound(soundSystem, music, true, &musicChannel) != ::music::Ok) return false;
+  r = ::music::systemCreateStream(soundSystem, path.c_str(), &music);
+  if (r != ::music::Ok) return false;
+  r = ::music::systemPlaySound(soundSystem, music, true, &musicChannel);
+  if (r != ::music::Ok) return false;
   unsigned int length = 0;
   ::music::soundGetLength(music, &length);
   musicLoaded = true;

@@ -107,8 +107,10 @@ class DemoApp {
   // Moves the clock to `ms` clamped as above; false when it had to be clamped.
   bool seekTo(int ms);
   // Opens `path` as the music stream, started paused at 0; the music becomes the clock and lengthMs
-  // its length. False (and the millisecond clock stays) on any failure or when music is already loaded.
-  bool loadMusic(const std::string& path);
+  // its length. False (and the millisecond clock stays) on any failure or when music is already
+  // loaded; `result` (when given) then receives the music layer's result (Ok when music was loaded
+  // already), which tells a missing file from one that cannot be played.
+  bool loadMusic(const std::string& path, ::music::Result* result = nullptr);
   // Creates the sound system (10 channels); false when it already exists.
   bool createSoundSystem();
   int getSpectrum(float* values, int count, int channelOffset, int windowType);

@@ -11,6 +11,7 @@
 #include "engine/vec3.h"
 #include "framework/noise_overlay.h"
 #include "framework/scene.h"
+#include "platform/music.h"
 #include "scenes/scene_borders_meetus.h"
 #include "scenes/scene_borders_rollin.h"
 #include "scenes/scene_borders_rollout.h"
@@ -137,8 +138,12 @@ void MainDemo::loadTextures() {
     int result = textures->loadPng(file.file, file.name, file.unitScale ? &unit : nullptr, nullptr,
                                    false, nullptr, 1.0f, 0, false);
     // A texture that did not load is not bound: its mipmaps are left alone rather than rebuilding
-    // whatever texture happens to be bound.
-    if (result == kTextureOk) buildMipmaps(GL_TEXTURE_2D);
+    // whatever texture happens to be bound. The scenes then draw with the unknown name.
+    if (result == kTextureOk) {
+      buildMipmaps(GL_TEXTURE_2D);
+    } else {
+      reportTextureNotLoaded("image", file.file, result);
+    }
   }
 }
 
@@ -167,9 +172,12 @@ int MainDemo::init() {
                                           "./images/black.png", "./images/black.png",
                                           "./images/bill.png",  "./images/black.png"};
   const Vec3 unit(1, 1, 1);
-  if (textures->loadPng("./images/bill.png", "cubemap.bill", &unit, nullptr, true, &faces, 1.0f, 0,
-                        false) == kTextureOk) {
+  const int cubeResult =
+      textures->loadPng("./images/bill.png", "cubemap.bill", &unit, nullptr, true, &faces, 1.0f, 0, false);
+  if (cubeResult == kTextureOk) {
     buildMipmaps(GL_TEXTURE_CUBE_MAP);
+  } else {
+    reportTextureNotLoaded("cube map", "./images/bill.png", cubeResult);
   }
 
   renderTargets = new RenderTargetPool(targetWidth, targetHeight, targetHalfWidth, targetHalfHeight,
@@ -178,9 +186,16 @@ int MainDemo::init() {
   registerScenes();
   scheduleTimeline();
 
-  if (musicEnabled && !loadMusic(kMusicPath)) {
+  ::music::Result musicResult = ::music::Ok;
+  if (musicEnabled && !loadMusic(kMusicPath, &musicResult)) {
     musicEnabled = false;
-    std::cout << "WARNING: Music file " << kMusicPath << " not found.\n" << std::flush;
+    std::cout << "WARNING: Music file " << kMusicPath << " not found.\n";
+    // A file that is there but cannot be played says why.
+    if (musicResult != ::music::ErrFileNotFound && musicResult != ::music::Ok) {
+      std::cout << "WARNING: " << kMusicPath << " cannot be played: " << ::music::resultText(musicResult)
+                << ".\n";
+    }
+    std::cout << std::flush;
   }
 
   std::cout << "start.\n" << std::flush;

@@ -169,6 +169,21 @@ Result systemRelease(System* system) {
   return Ok;
 }
 
+const char* resultText(Result result) {
+  switch (result) {
+    case Ok: return "";
+    case ErrInvalidArgument: return "invalid argument";
+    case ErrFileNotFound: return "the file does not exist";
+    case ErrFormat: return "not playable MP3 data (damaged, truncated or of another format)";
+    case ErrAlreadyInitialised: return "the sound system is already initialised";
+    case ErrNotInitialised: return "the sound system could not be started";
+    case ErrNoFreeChannel: return "no free channel to play it on";
+    case ErrOutput: return "the sound output could not be started";
+    case ErrFileBad: return "not a regular file that can be read";
+  }
+  return "";
+}
+
 Result systemCreateStream(System* system, const char* path, Sound** sound) {
   if (!system || !path || !sound) return ErrInvalidArgument;
   *sound = nullptr;

@@ -31,13 +31,18 @@ struct Channel;
 enum Result {
   Ok = 0,
   ErrInvalidArgument,   // a null handle or pointer, or a call out of order
-  ErrFileNotFound,      // the file does not exist or cannot be opened
+  ErrFileNotFound,      // the file does not exist
   ErrFormat,            // the file is not decodable MP3 data
   ErrAlreadyInitialised,
   ErrNotInitialised,
   ErrNoFreeChannel,
   ErrOutput,            // the output could not be started at all
+  ErrFileBad,           // the path exists but is not a regular file that can be read (a folder, a
+                        // named pipe, no permission)
 };
+
+// A short description of a result, for messages ("" for Ok).
+const char* resultText(Result result);
 
 Result systemCreate(System** system);
 // Makes `maxChannels` channels (1 to 4096) and starts the output (see OutputType).

@@ -3,6 +3,7 @@
 #include <mpg123.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
@@ -14,13 +15,16 @@ namespace {
 constexpr size_t kDecodeFrames = 4608;
 constexpr uint64_t kSkipLimit = 16384;
 
-bool readableRegularFile(const char* path) {
+// Ok for a regular file that opens for reading (checked before opening, so a named pipe is never
+// opened); ErrFileNotFound when nothing is there, ErrFileBad for anything else.
+Result checkReadableFile(const char* path) {
   struct stat info;
-  if (stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (stat(path, &info) != 0) return errno == ENOENT || errno == ENOTDIR ? ErrFileNotFound : ErrFileBad;
+  if (!S_ISREG(info.st_mode)) return ErrFileBad;
   FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
+  if (!file) return ErrFileBad;
   std::fclose(file);
-  return true;
+  return Ok;
 }
 
 int16_t clampSample(int value) {
@@ -32,7 +36,8 @@ int16_t clampSample(int value) {
 Result StreamDecoder::open(const char* path, std::unique_ptr<StreamDecoder>* decoder) {
   if (!path || !decoder) return ErrInvalidArgument;
   decoder->reset();
-  if (!readableRegularFile(path)) return ErrFileNotFound;
+  const Result readable = checkReadableFile(path);
+  if (readable != Ok) return readable;
 
   static std::once_flag initialised;
   std::call_once(initialised, [] { mpg123_init(); });

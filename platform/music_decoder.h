@@ -24,8 +24,9 @@ namespace music {
 
 class StreamDecoder {
  public:
-  // Opens `path`: Ok and a decoder in `decoder`, or ErrFileNotFound (missing, not a regular file,
-  // unreadable) or ErrFormat (empty, not MP3, no decodable frame, truncated).
+  // Opens `path`: Ok and a decoder in `decoder`, or ErrFileNotFound (missing), ErrFileBad (not a
+  // regular file, unreadable; never opened when not regular, so a named pipe cannot block) or
+  // ErrFormat (empty, not MP3, no decodable frame, truncated).
   static Result open(const char* path, std::unique_ptr<StreamDecoder>* decoder);
   ~StreamDecoder();
   StreamDecoder(const StreamDecoder&) = delete;

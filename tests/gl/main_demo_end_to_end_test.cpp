@@ -3,8 +3,12 @@
 // missing.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -19,7 +23,7 @@ namespace {
 constexpr int kTimeoutMs = 300000;
 const char* const kWarning = "WARNING: Music file ./music/velmora.mp3 not found.\n";
 
-enum class Music { kGenerated, kMissing, kTrap };
+enum class Music { kGenerated, kMissing, kTrap, kFolder, kTruncated, kText };
 
 // A run folder of the test's own with the generated images, models and script. Music: the generated
 // file, none, or a named pipe in its place: a program that touches it either blocks on it and never
@@ -33,11 +37,41 @@ std::string runFolder(const std::string& name, Music music) {
   }
   if (music == Music::kGenerated) {
     symlink((std::string(VELMORA_RUN_DIR) + "/music").c_str(), (folder + "/music").c_str());
-  } else if (music == Music::kTrap) {
+  } else if (music != Music::kMissing) {
     mkdir((folder + "/music").c_str(), 0755);
-    EXPECT_EQ(mkfifo((folder + "/music/velmora.mp3").c_str(), 0644), 0);
+    const std::string file = folder + "/music/velmora.mp3";
+    if (music == Music::kTrap) {
+      EXPECT_EQ(mkfifo(file.c_str(), 0644), 0);
+    } else if (music == Music::kFolder) {
+      mkdir(file.c_str(), 0755);
+    } else if (music == Music::kText) {
+      EXPECT_TRUE(writeBytes(file, {'I', 'D', '3', ' ', 'n', 'o', 't', '\n'}));
+    } else if (music == Music::kTruncated) {
+      std::vector<unsigned char> mp3 = encodeToneMp3(3.0, 44100, 2);
+      mp3.resize(mp3.size() / 2);
+      EXPECT_TRUE(writeBytes(file, mp3));
+    }
   }
   return folder;
+}
+
+// Replaces the images/ link of a run folder with a folder of links to each generated image, and puts
+// a named pipe in place of each of `pipes`.
+void pipesInImages(const std::string& folder, const std::vector<std::string>& pipes) {
+  const std::string images = folder + "/images", source = std::string(VELMORA_RUN_DIR) + "/images";
+  unlink(images.c_str());
+  mkdir(images.c_str(), 0755);
+  if (DIR* dir = opendir(source.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name[0] != '.') symlink((source + "/" + name).c_str(), (images + "/" + name).c_str());
+    }
+    closedir(dir);
+  }
+  for (const std::string& name : pipes) {
+    unlink((images + "/" + name).c_str());
+    EXPECT_EQ(mkfifo((images + "/" + name).c_str(), 0644), 0);
+  }
 }
 
 ProgramLaunch launchOf(const std::string& program, std::vector<std::string> arguments, Music music) {
@@ -113,4 +147,53 @@ TEST(MainDemoEndToEnd, GeneratedMusicPlays) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(loadingOutput(result.out), "") << result.out;
   EXPECT_EQ(result.out.find("WARNING"), std::string::npos) << result.out;
+}
+
+// A music file that is there but cannot be played keeps the warning line and adds why; the demo runs
+// on the millisecond clock. A named pipe in its place is refused without blocking.
+TEST(MainDemoEndToEnd, UnplayableMusicSaysWhy) {
+  const struct {
+    Music music;
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {Music::kFolder, "folder", "not a regular file that can be read"},
+      {Music::kTrap, "pipe", "not a regular file that can be read"},
+      {Music::kTruncated, "truncated", "not playable MP3 data (damaged, truncated or of another format)"},
+      {Music::kText, "text", "not playable MP3 data (damaged, truncated or of another format)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramLaunch launch = launchOf("velmora_direct", {"-res:256"}, Music::kMissing);
+    launch.workingDirectory = runFolder(std::string("unplayable-") + c.name, c.music);
+    RunningProgram running(launch);
+    ProgramResult result = runToStart(running, "key", "Escape");
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(loadingOutput(result.out),
+              std::string(kWarning) + "WARNING: ./music/velmora.mp3 cannot be played: " + c.reason + ".\n")
+        << result.out;
+  }
+}
+
+// Named pipes in place of a scene image and of both font images do not hold up the start: each is
+// named as not loaded, the program reaches "start." and plays on until Escape.
+TEST(MainDemoEndToEnd, NamedPipesInPlaceOfImagesDoNotBlock) {
+  ProgramLaunch launch = launchOf("velmora_direct", {"-nomusic", "-res:320"}, Music::kMissing);
+  pipesInImages(launch.workingDirectory, {"tarvish.png", "fonge3bb.png", "font2.png"});
+  RunningProgram program(launch);
+  ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kTimeoutMs)) << program.outputSoFar();
+  unsigned long window = waitForWindow(program.pid(), kTimeoutMs);
+  ASSERT_NE(window, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(program.running());
+  sendKey(window, "key", "Escape");
+  ProgramResult result = program.wait(kTimeoutMs);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  for (const char* line : {"ERROR: font image ./images/fonge3bb.png not loaded: File open failed.\n",
+                           "ERROR: font image ./images/font2.png not loaded: File open failed.\n",
+                           "ERROR: image ./images/tarvish.png not loaded: File open failed.\n"}) {
+    EXPECT_EQ(countOccurrences(result.out, line), 1) << result.out;
+  }
 }

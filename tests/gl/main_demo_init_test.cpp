@@ -5,8 +5,13 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,6 +53,38 @@ std::vector<std::string> recordNames(TextureManager* textures) {
   std::vector<std::string> names;
   for (const TextureRecord& record : textures->records) names.push_back(record.name);
   return names;
+}
+
+std::vector<uint8_t> readFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+bool writeFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// The CRC of PNG chunks.
+uint32_t crc32(const uint8_t* bytes, size_t count) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < count; ++i) {
+    c ^= bytes[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+// Number of lines of `text` that start with `prefix`.
+int countLines(const std::string& text, const std::string& prefix) {
+  int count = 0;
+  for (size_t at = 0; at < text.size();) {
+    count += text.compare(at, prefix.size(), prefix) == 0;
+    const size_t end = text.find('\n', at);
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return count;
 }
 
 MainDemo* openDemo() { return new MainDemo(320, 240, 320, 240, true, 32, false, true, false); }
@@ -114,6 +151,64 @@ TEST(MainDemoInit, LoadsWhatIsThereWithMipmapsOnBothPaths) {
     delete demo->renderTargets;
     delete demo;
   }
+}
+
+// Every image that does not load is named on its own line with the reason, in loading order, and the
+// rest loads and the demo goes on: missing, empty, damaged, a folder, a named pipe (which must not
+// block the start) and an image too large to hold.
+TEST(MainDemoInit, ReportsEachImageThatFailsToLoad) {
+  WorkingFolder folder("main_demo_init/failing_images");
+  const char* const files[] = {"tarvish", "tarvishnoiseb", "solidnoisebump", "black", "white", "bill",
+                               "billbig", "bill_d2c_holes", "corvane", "ek", "ZEPH512", "noisis2",
+                               "noisis5", "ZEPH512b", "oj", "uz"};
+  for (const char* name : files) writeFlatPng(std::string("images/") + name + ".png", 4, {1, 2, 3, 255});
+  const std::string damaged = "images/tarvishnoiseb.png";
+  std::vector<uint8_t> bytes = readFileBytes(damaged);
+  bytes.resize(bytes.size() - 20);
+  ASSERT_TRUE(writeFileBytes(damaged, bytes));
+  ASSERT_TRUE(writeFileBytes("images/white.png", {}));
+  std::filesystem::remove("images/billbig.png");
+  std::filesystem::create_directory("images/billbig.png");
+  std::filesystem::remove("images/ek.png");
+  ASSERT_EQ(mkfifo("images/ek.png", 0644), 0);
+  std::filesystem::remove("images/noisis5.png");
+  // A header claiming 65536 x 65536 texels.
+  bytes = readFileBytes("images/oj.png");
+  for (int at : {16, 20}) bytes[at + 1] = 1, bytes[at + 2] = 0, bytes[at + 3] = 0;
+  const uint32_t crc = crc32(bytes.data() + 12, 17);  // chunk type and data
+  for (int k = 0; k < 4; ++k) bytes[29 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+  ASSERT_TRUE(writeFileBytes("images/oj.png", bytes));
+
+  MainDemo* demo = openDemo();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(demo->init(), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "demo init start.\n"
+            "ERROR: image ./images/tarvishnoiseb.png not loaded: General error while reading the image.\n"
+            "ERROR: image ./images/white.png not loaded: Image format not supported.\n"
+            "ERROR: image ./images/billbig.png not loaded: File open failed.\n"
+            "ERROR: image ./images/ek.png not loaded: File open failed.\n"
+            "ERROR: image ./images/noisis5.png not loaded: File open failed.\n"
+            "ERROR: image ./images/oj.png not loaded: Not enough memory to read or store the image.\n"
+            "start.\n");
+  std::vector<std::string> names = recordNames(demo->textures);
+  EXPECT_EQ(names, (std::vector<std::string>{"tarvish", "solidnoisebump", "black", "bill",
+                                             "bill_d2ch", "corvane", "zeph", "mustis2", "zephb", "uz",
+                                             "dynamicNoise", "cubemap.bill"}));
+  delete demo->renderTargets;
+  delete demo;
+
+  // Without the cube map's faces the cube map is named as well.
+  WorkingFolder empty("main_demo_init/no_images");
+  demo = openDemo();
+  testing::internal::CaptureStdout();
+  demo->init();
+  const std::string bare = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(countLines(bare, "ERROR: image ./images/"), 16) << bare;
+  EXPECT_NE(bare.find("ERROR: cube map ./images/bill.png not loaded: File open failed.\n"), std::string::npos);
+  delete demo->renderTargets;
+  delete demo;
 }
 
 TEST(GrainOverlay, UploadsTheFrameGrainAndLeavesTheProjection) {

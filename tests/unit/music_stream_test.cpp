@@ -5,6 +5,7 @@
 #include "engine/random.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
@@ -161,10 +162,14 @@ TEST(MusicStream, BadFilesFailCleanly) {
     EXPECT_EQ(music::systemCreateStream(music.system, path.c_str(), &sound), file.expected);
     EXPECT_EQ(sound, nullptr);
   }
-  // A folder is not a music file either.
+  // A folder and a named pipe (never opened: it has no writer) are not music files either.
   music::Sound* sound = nullptr;
-  const std::string folder = scratchFilePath("");
-  EXPECT_EQ(music::systemCreateStream(music.system, folder.c_str(), &sound), music::ErrFileNotFound);
+  const std::string folder = scratchFilePath(""), pipe = scratchFilePath("pipe.mp3");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  for (const std::string& bad : {folder, pipe}) {
+    EXPECT_EQ(music::systemCreateStream(music.system, bad.c_str(), &sound), music::ErrFileBad);
+  }
+  EXPECT_EQ(std::string(music::resultText(music::ErrFileBad)), "not a regular file that can be read");
   // The system still works after the failures.
   const std::string path = scratchFilePath("good.mp3");
   ASSERT_TRUE(writeBytes(path, good));

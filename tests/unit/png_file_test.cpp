@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -230,6 +231,30 @@ TEST(ReadPng, RefusesMissingAndForeignFiles) {
   writeBytes(empty, {});
   EXPECT_EQ(load(empty).code, 5);
   EXPECT_EQ(textureErrorText(5), "Image format not supported.");
+
+  // All eight signature bytes count: a good file damaged in any one of them, or cut inside them.
+  const std::string good = scratchPath("signature.png");
+  ASSERT_TRUE(writePngFile(good, 4, 4, 3, std::vector<uint8_t>(4 * 4 * 3, 9)));
+  const std::vector<uint8_t> bytes = readBytes(good);
+  ASSERT_EQ(load(good).code, 0);
+  for (size_t at = 0; at < 8; ++at) {
+    SCOPED_TRACE(at);
+    std::vector<uint8_t> damaged = bytes;
+    damaged[at] ^= 0x20;
+    writeBytes(scratchPath("damaged-signature.png"), damaged);
+    EXPECT_EQ(load(scratchPath("damaged-signature.png")).code, 5);
+    writeBytes(scratchPath("cut-signature.png"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + at));
+    EXPECT_EQ(load(scratchPath("cut-signature.png")).code, 5);
+  }
+
+  // A folder and a named pipe are not image files; the pipe, which has no writer, must not block.
+  const std::string folder = scratchPath("folder.png");
+  std::filesystem::create_directories(folder);
+  EXPECT_EQ(load(folder).code, 1);
+  const std::string pipe = scratchPath("pipe.png");
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_EQ(load(pipe).code, 1);
 }
 
 TEST(ReadPng, DamagedFilesGiveGeneralErrorWithoutAbort) {
@@ -245,7 +270,7 @@ TEST(ReadPng, DamagedFilesGiveGeneralErrorWithoutAbort) {
     std::vector<uint8_t> bytes;
   };
   std::vector<Case> cases;
-  for (size_t keep : {6, 8, 20, 33, 45, 60}) {
+  for (size_t keep : {8, 20, 33, 45, 60}) {
     cases.push_back({"truncated", std::vector<uint8_t>(bytes.begin(), bytes.begin() + keep)});
   }
   cases.push_back({"truncated before end", std::vector<uint8_t>(bytes.begin(), bytes.end() - 12)});
