@@ -359,7 +359,9 @@ void Object3D::draw(int passType, bool useStoredMatrixArg, int reserved, bool al
     toEyeSpace();
   }
 
-  int passCount = materialPassCount(m, passType);
+  // A second pass (for a mode-3 layer) is counted only by the set-up step: an object inside a run
+  // draws once, with the state its run's first object left.
+  int passCount = 1;
   if (setupState) {
     setUpMaterial(passType, altTextureUnits, passCount);
     // Bound here even for an invisible first object, so that the rest of its run can draw.

@@ -194,6 +194,49 @@ TEST_F(Object3DDraw, LayerCountsAndModesInEveryPath) {
   glDeleteTextures(3, all);
 }
 
+// Only the object that sets the run up counts a mode-3 first layer as two passes (untextured, then
+// the texture added); the others draw once with what the pass loop does for k = 0, untextured and
+// added with the blend function the first object left.
+TEST_F(Object3DDraw, BatchedModeThreeObjectsPastTheFirstDrawOnce) {
+  const uint8_t orange[4] = {255, 128, 64, 255};
+  GLuint texture = makeTexture(orange, orange);
+  for (Path path : {Path::VertexBuffers, Path::ClientArrays}) {
+    startPath(path);
+    glEnable(GL_BLEND);
+    std::unique_ptr<Object3D> quads[3];
+    for (int i = 0; i < 3; ++i) {
+      quads[i].reset(new Object3D());
+      Object3D& o = *quads[i];
+      Material m;
+      m.colourScale = Vec3(0.25f, 0.25f, 0.25f);
+      m.layerCount = 1;
+      m.layerMode[0] = 3;
+      m.layerTexture[0] = texture;
+      o.setMaterial(m);
+      addQuadGeometry(o, -1.4f, -2, 1.4f, 2, 0);
+      o.position = Vec3(-3.2f + 3.2f * i, 0, 0);
+      o.setupState = i == 0;
+      o.resetState = i == 2;
+      o.firstInBatch = i == 0;
+      o.lastInBatch = i == 2;
+      prepare(o);
+    }
+    for (auto& o : quads) o->draw(0, true, 0, false);
+    expectStateReset(pathName(path));
+    TestImage image = readWindow();
+    writePicture(std::string("object3d_batched_mode3_") + (path == Path::ClientArrays ? "arrays" : "vbo"),
+                 image);
+    // Base 64 (a quarter of white), plus the texture modulated by it for the first object only.
+    const int expected[3][3] = {{128, 96, 80}, {64, 64, 64}, {64, 64, 64}};
+    for (int i = 0; i < 3; ++i) {
+      Rgb got = pixel(image, 36 + 64 * i, 50);
+      EXPECT_TRUE(near(got, expected[i][0], expected[i][1], expected[i][2]))
+          << pathName(path) << " quad " << i << " gave " << got.r << "," << got.g << "," << got.b;
+    }
+  }
+  glDeleteTextures(1, &texture);
+}
+
 // On a context with fewer units than the layers ask for, the missing units are skipped instead
 // of sending their state to whatever unit was active.
 TEST_F(Object3DDraw, LayersOnMissingUnitsAreSkipped) {
