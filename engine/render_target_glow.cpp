@@ -39,8 +39,8 @@ void RenderTargetPool::glowBlur(int s, float amount, int n, float spreadX, float
                                 float alphaScale, float red, float green, float blue, float fadeOut,
                                 float /*reserved*/, bool resetMatrices, float zoom,
                                 float zoomPowBase, float zoomPow) {
-  // The passes write the second textures of s and s + 1.
-  if (!validSlot(s) || !validSlot(s + 1)) return;
+  // Passes before the last write the second textures of s and s + 1; a single pass reads only s.
+  if (!validSlot(s) || (n > 1 && !validSlot(s + 1))) return;
   const float b = amount;
   const float tapAlpha = (1 - b * fadeOut) * ((1 - b) + b * alphaScale) * 1.015625f / 4;
   const float q = std::trunc(zoom * 10000) / 10000;

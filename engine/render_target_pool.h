@@ -114,7 +114,8 @@ class RenderTargetPool {
   // Leaves: blend (SRC_ALPHA, ONE_MINUS_SRC_ALPHA) with GL_BLEND and GL_TEXTURE_2D on, environment
   // GL_MODULATE, depth writes on, all colour channels writable, depth test, lighting, alpha test and
   // colour material off, wrap GL_CLAMP on the textures it bound, names restored (restoreTextures).
-  // Refused (no GL call) unless srcSlot and srcSlot + 1 are below count.
+  // Refused (no GL call) unless srcSlot is below count and, with two passes or more (which use the
+  // second textures of srcSlot + 1 as well), srcSlot + 1 too.
   void glowBlur(int srcSlot, float amount, int passes, float spreadX, float spreadY, float alphaScale,
                 float red, float green, float blue, float fadeOut, float reserved,
                 bool resetMatrices, float zoom, float zoomPowBase, float zoomPow);

@@ -229,8 +229,21 @@ TEST_P(GlowTest, NoPassesAndBadSlotsDrawNothing) {
   EXPECT_EQ(integerState(GL_BLEND_DST), GL_ONE_MINUS_SRC_ALPHA);  // state set and restored
   pool->glowBlur(5, 0, 2, 0.1f, 0.1f, 1, 0, 0, 0, 0, 0, true, 0, 1.5f, 1);   // writes slot 6
   pool->glowBlur(-1, 0, 2, 0.1f, 0.1f, 1, 0, 0, 0, 0, 0, true, 0, 1.5f, 1);
-  pool->glowBlur(600, 0, 2, 0.1f, 0.1f, 1, 0, 0, 0, 0, 0, true, 0, 1.5f, 1);
+  pool->glowBlur(600, 0, 1, 0.1f, 0.1f, 1, 0, 0, 0, 0, 0, true, 0, 1.5f, 1);
+  pool->glowBlur(6, 0, 1, 0.1f, 0.1f, 1, 0, 0, 0, 0, 0, true, 0, 1.5f, 1);
   EXPECT_TRUE(near(readWindow().at(128, 128), 51, 102, 153, 255, 1));
+}
+
+// A single pass reads only the source slot, so the pool's last slot may be blurred that way: its
+// four taps land on the caller's target (copy mode adds them, framebuffer mode first puts the source
+// there).
+TEST_P(GlowTest, ASinglePassMayBlurTheLastSlot) {
+  fillFlat(pool->textureA[5], 256, 256, {0.2f, 0.2f, 0.2f, 1});
+  clearTo({0, 0, 0, 0});
+  pool->glowBlur(5, 0, 1, 0.1f, 0.1f, 1, 0, 0, 0, 0, 0, true, 0, 1.5f, 1);
+  const float grey = (framebuffers ? 0.2f : 0.0f) + colourGain(kTapSum) * 0.2f;
+  EXPECT_TRUE(near(readWindow().at(128, 128), byteOf(grey), byteOf(grey), byteOf(grey),
+                   byteOf((framebuffers ? 1.0f : 0.0f) + kTapSum), 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(
