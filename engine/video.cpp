@@ -4,7 +4,9 @@
 #include <GL/glu.h>
 #include <SDL.h>
 
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 SDL_Rect** videoModeList = nullptr;
 
@@ -20,13 +22,32 @@ Uint32 videoModeFlags(int width, bool fullscreen) {
 
 // SDL_Init, tried a few times: an X server that is still closing a client's earlier connection
 // (a program's probe window, say) can drop a new connection at once, and that passes in moments.
+//
+// SDL's crash handler ("parachute") is left out: it calls SDL_Quit inside the signal handler, which
+// can deadlock in Xlib and leave a frozen full-screen window; without it a fatal signal ends the
+// process at once with its default action. The ordinary exit paths still shut SDL down.
+//
+// OpenGL windows exist only through SDL's X11 driver. Unless the user chose a driver, that driver
+// is the only one tried, so that without an X display SDL_Init fails plainly instead of falling
+// back to a text-mode driver that writes terminal escape codes to standard output.
 bool initSdl() {
+  setenv("SDL_VIDEODRIVER", "x11", 0);
   constexpr int kAttempts = 4;
   for (int attempt = 1;; ++attempt) {
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) >= 0) return true;
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) >= 0) return true;
     if (attempt == kAttempts) return false;
     SDL_Delay(50);
   }
+}
+
+// Why no window system could be reached, for the SDL_Init failure message: empty unless the X11
+// driver found no display.
+std::string missingDisplayText() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (!driver || std::string(driver) != "x11") return "";
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return " (no X display: DISPLAY is not set)";
+  return std::string(" (no X display could be opened at DISPLAY=") + display + ")";
 }
 
 }  // namespace
@@ -35,7 +56,7 @@ int initVideo(const std::string& caption, int width, int height, int areaWidth, 
               int colorDepth, bool fullscreen, bool showCursor) {
   windowOpen = false;
   if (!initSdl()) {
-    std::cerr << "Error: Failed to initialize sdl: " << SDL_GetError() << std::endl;
+    std::cerr << "Error: Failed to initialize sdl: " << SDL_GetError() << missingDisplayText() << std::endl;
     return kVideoNoSdl;
   }
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);

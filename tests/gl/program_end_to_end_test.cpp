@@ -3,6 +3,7 @@
 // resolution codes, a missing required extension, and a window that cannot open.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -257,6 +258,9 @@ TEST(ProgramEndToEnd, NoWindowEndsWithAMessage) {
   } cases[] = {
       {{"DISPLAY=:31999", "SDL_VIDEODRIVER=x11"}, "Error: Failed to initialize sdl: "},
       {{"SDL_VIDEODRIVER=dummy"}, "Error: Unable to create OpenGL screen:"},
+      // Without any display and no driver chosen, SDL does not fall back to a text-mode driver.
+      {{"DISPLAY", "SDL_VIDEODRIVER"},
+       "Error: Failed to initialize sdl: No available video device (no X display: DISPLAY is not set)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -266,6 +270,23 @@ TEST(ProgramEndToEnd, NoWindowEndsWithAMessage) {
     EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
     EXPECT_EQ(result.err.find(c.message), 0u) << result.err;
     EXPECT_EQ(countOccurrences(result.out, "maximum fbo"), 0) << result.out;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << "escape codes on standard output";
+  }
+}
+
+// A fatal signal ends the running program at once with the signal's default action: no crash handler
+// stands in the way (one that shuts SDL down inside the handler can hang in Xlib).
+TEST(ProgramEndToEnd, QuitSignalEndsTheProgramAtOnce) {
+  for (int run = 0; run < 10; ++run) {
+    SCOPED_TRACE(run);
+    RunningProgram program(launchOf("velmora_direct", {"-nomusic", "-res:256"}));
+    ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
+    // Some runs are hit in the first frames, some while the demo plays.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 * run));
+    ASSERT_EQ(kill(program.pid(), SIGQUIT), 0);
+    ProgramResult result = program.wait(2000);
+    EXPECT_FALSE(result.timedOut) << "still running two seconds after SIGQUIT";
+    EXPECT_EQ(result.signal, SIGQUIT);
   }
 }
 

@@ -21,7 +21,7 @@ bool openTestWindow(int width, int height) {
   }
   // A busy X server now and then drops a fresh connection: try a few times before giving up.
   for (int attempt = 0; !SDL_WasInit(SDL_INIT_VIDEO); ++attempt) {
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) >= 0) break;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_NOPARACHUTE) >= 0) break;
     if (attempt == 3) {
       std::fprintf(stderr, "test window: SDL_Init failed: %s\n", SDL_GetError());
       return false;
