@@ -9,7 +9,10 @@
 //   resuming continues from it without a jump;
 // - the position reads and sets in milliseconds; while paused every read returns the same value; a set
 //   position holds exactly, paused or not;
-// - the length in milliseconds is exact (gapless) for MP3;
+// - the length in milliseconds is exact (gapless: the encoder's delay and padding left out) for an
+//   MP3 file that starts with an encoder information frame (LAME / Xing "Info"), which records them;
+//   without that frame the delay is unknown and the length includes it (in files tried, 31 to 152 ms
+//   more than the sound that was encoded);
 // - past the end of the decoded data the position keeps advancing over silence;
 // - a spectrum read may return zeros with success.
 // Output goes to the SDL audio device (44.1 kHz, stereo, 16-bit); the position follows what the output
@@ -60,7 +63,8 @@ Result systemPlaySound(System* system, Sound* sound, bool paused, Channel** chan
 // Fills `values[0 .. count-1]` with the current spectrum (zeros are allowed).
 Result systemGetSpectrum(System* system, float* values, int count, int channelOffset, int windowType);
 
-// The gapless length, in whole milliseconds rounded down.
+// The length in whole milliseconds rounded down: gapless for a file with an encoder information
+// frame, else including the encoder delay (see above).
 Result soundGetLength(Sound* sound, unsigned int* lengthMs);
 
 Result channelSetPaused(Channel* channel, bool paused);

@@ -2,7 +2,8 @@
 // the output asks for sound, never loaded whole.
 //
 // Opening scans the frame headers once (no decoding) for the exact, gapless length: the encoder delay
-// and padding recorded in a LAME information frame are left out. A file whose information frame
+// and padding recorded in a LAME information frame are left out. A file without that frame records
+// neither, and its length includes the encoder delay. A file whose information frame
 // promises more frames than the file holds is refused as truncated.
 //
 // `render` delivers the sound at the output rate (kOutputRate, stereo, 16-bit) from any output frame
