@@ -60,6 +60,15 @@ inline void setWhiteMaterial(Object3D& o) {
   o.setMaterial(m);
 }
 
+// Makes `o` object `index` of a run of `count` objects sharing geometry and material: the first
+// sets the state up, the last resets it.
+inline void placeInRun(Object3D& o, int index, int count) {
+  o.setupState = index == 0;
+  o.resetState = index == count - 1;
+  o.firstInBatch = index == 0;
+  o.lastInBatch = index == count - 1;
+}
+
 inline void expectStateReset(const char* what) {
   GLint element = -1, array = -1, active = -1;
   glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING_ARB, &element);

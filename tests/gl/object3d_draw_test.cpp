@@ -27,10 +27,7 @@ std::unique_ptr<Object3D> batchCube(int i, const Material& m, bool visible = tru
   addBoxGeometry(o, 1.0f);
   o.position = Vec3(-3.0f + 3.0f * i, 0, 0);
   o.rotation = Vec3(30, 40, 0);
-  o.setupState = i == 0;
-  o.resetState = i == 2;
-  o.firstInBatch = i == 0;
-  o.lastInBatch = i == 2;
+  placeInRun(o, i, 3);
   o.visible = visible;
   prepare(o);
   return cube;
@@ -215,10 +212,7 @@ TEST_F(Object3DDraw, BatchedModeThreeObjectsPastTheFirstDrawOnce) {
       o.setMaterial(m);
       addQuadGeometry(o, -1.4f, -2, 1.4f, 2, 0);
       o.position = Vec3(-3.2f + 3.2f * i, 0, 0);
-      o.setupState = i == 0;
-      o.resetState = i == 2;
-      o.firstInBatch = i == 0;
-      o.lastInBatch = i == 2;
+      placeInRun(o, i, 3);
       prepare(o);
     }
     for (auto& o : quads) o->draw(0, true, 0, false);
