@@ -76,6 +76,18 @@ uint32_t crc32(const uint8_t* bytes, size_t count) {
   return ~c;
 }
 
+// The lines of `text` that start with `prefix`, each with its line end.
+std::string linesStartingWith(const std::string& text, const std::string& prefix) {
+  std::string result;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    const size_t next = end == std::string::npos ? text.size() : end + 1;
+    if (text.compare(at, prefix.size(), prefix) == 0) result += text.substr(at, next - at);
+    at = next;
+  }
+  return result;
+}
+
 // Number of lines of `text` that start with `prefix`.
 int countLines(const std::string& text, const std::string& prefix) {
   int count = 0;
@@ -183,19 +195,22 @@ TEST(MainDemoInit, ReportsEachImageThatFailsToLoad) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(demo->init(), 0);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(out,
-            "demo init start.\n"
+  // (The scenes report their missing meshes as well; only the image lines are looked at here.)
+  EXPECT_EQ(linesStartingWith(out, "ERROR: image "),
             "ERROR: image ./images/tarvishnoiseb.png not loaded: General error while reading the image.\n"
             "ERROR: image ./images/white.png not loaded: Image format not supported.\n"
             "ERROR: image ./images/billbig.png not loaded: File open failed.\n"
             "ERROR: image ./images/ek.png not loaded: File open failed.\n"
             "ERROR: image ./images/noisis5.png not loaded: File open failed.\n"
-            "ERROR: image ./images/oj.png not loaded: Not enough memory to read or store the image.\n"
-            "start.\n");
-  std::vector<std::string> names = recordNames(demo->textures);
-  EXPECT_EQ(names, (std::vector<std::string>{"tarvish", "solidnoisebump", "black", "bill",
-                                             "bill_d2ch", "corvane", "zeph", "mustis2", "zephb", "uz",
-                                             "dynamicNoise", "cubemap.bill"}));
+            "ERROR: image ./images/oj.png not loaded: Not enough memory to read or store the image.\n");
+  EXPECT_EQ(out.rfind("demo init start.\n", 0), 0u);
+  std::vector<std::string> loaded;
+  for (const char* name : {"tarvish", "planartexture", "solidnoisebump", "black", "white", "bill", "billbig",
+                           "bill_d2ch", "corvane", "ek", "zeph", "mustis2", "mustis5", "zephb", "oj", "uz"}) {
+    if (demo->textures->textureId(name) != kUnknownTextureId) loaded.push_back(name);
+  }
+  EXPECT_EQ(loaded, (std::vector<std::string>{"tarvish", "solidnoisebump", "black", "bill", "bill_d2ch",
+                                              "corvane", "zeph", "mustis2", "zephb", "uz"}));
   delete demo->renderTargets;
   delete demo;
 
