@@ -353,3 +353,10 @@ class Object3D {
   void drawShells(int passType);
   void setProjectiveTexgen(unsigned int texture);
 };
+
+// The screen-copy texture coordinate of one vertex in a refraction pass, from its eye-space position
+// e and eye-space normal n, the pass's strength s and the area-to-texture ratios of the screen copy:
+// with z = -e.z raised to 1e-5, u = (e.x 0.33333334 / z + 0.5) ratioU + s n.x clamped to
+// [0.1, 0.9], and v = s 1.3333 n.y + (e.y 0.44444668 / z + 0.5) ratioV clamped to [0.1, 0.75].
+void refractionTexCoord(const Vec3& eyePosition, const Vec3& eyeNormal, float strength, float ratioU,
+                        float ratioV, float* u, float* v);

@@ -27,6 +27,16 @@ void Object3D::uploadRefractionArrays() {
 // Refraction pass k: 0 draws the back faces with inverted normals and scaled ambient alpha, 1 the
 // front faces with the mesh's own normals; both sample a copy of the screen at coordinates bent by
 // the eye-space normals.
+void refractionTexCoord(const Vec3& e, const Vec3& n, float strength, float ratioU, float ratioV, float* u,
+                        float* v) {
+  float z = -e.z;
+  if (z < 1e-5f) z = 1e-5f;
+  const float su = (e.x * 0.33333334f / z + 0.5f) * ratioU + strength * n.x;
+  const float sv = strength * 1.3333f * n.y + (e.y * 0.44444668f / z + 0.5f) * ratioV;
+  *u = std::min(0.9f, std::max(0.1f, su));
+  *v = std::min(0.75f, std::max(0.1f, sv));
+}
+
 void Object3D::refractionPass(int k, RefractionSave& saved) {
   const Material& m = materials[materialSlot];
   const int slot = materialSlot;
@@ -70,14 +80,7 @@ void Object3D::refractionPass(int k, RefractionSave& saved) {
   for (unsigned v = 0; v < vertexSlotCount; ++v) {
     const MeshVertex& vx = *vertices[v];
     if (vx.removed) continue;
-    const Vec3& e = vx.eyePosition;
-    const Vec3& n = vx.eyeNormal;
-    float z = -e.z;
-    if (z < 1e-5f) z = 1e-5f;
-    float u = (e.x * 0.33333334f / z + 0.5f) * ratioU + strength * n.x;
-    float w = strength * 1.3333f * n.y + (e.y * 0.44444668f / z + 0.5f) * ratioV;
-    tc[3 * v] = std::min(0.9f, std::max(0.1f, u));
-    tc[3 * v + 1] = std::min(0.75f, std::max(0.1f, w));
+    refractionTexCoord(vx.eyePosition, vx.eyeNormal, strength, ratioU, ratioV, &tc[3 * v], &tc[3 * v + 1]);
     tc[3 * v + 2] = 0.0f;
   }
   uploadRefractionArrays();

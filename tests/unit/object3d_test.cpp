@@ -356,3 +356,32 @@ TEST(Object3DLightRecordDeathTest, IncompleteShadowFramebufferEndsWithAMessage) 
 }
 
 }  // namespace
+
+// The refraction layer's screen-copy coordinates: the projection factors 0.33333334 and 0.44444668,
+// the normal's 1.3333 in v, the area ratios, the near limit of z and the clamps to [0.1, 0.9] x
+// [0.1, 0.75]. Expected values worked out by hand.
+TEST(Object3DRefraction, TexCoordFactorsAndClamps) {
+  const struct {
+    const char* what;
+    Vec3 eye, normal;
+    float strength, ratioU, ratioV;
+    float u, v;
+  } cases[] = {
+      // u = (1 * 0.33333334 / 3 + 0.5) * 0.8 + 0.1 * 0.5; v = 0.1 * 1.3333 * -0.25 + (2 * 0.44444668 / 3 + 0.5) * 0.6
+      {"inside both ranges", Vec3(1, 2, -3), Vec3(0.5f, -0.25f, 0), 0.1f, 0.8f, 0.6f, 0.5388889f, 0.4444462f},
+      // the centre of the view: (0.5 r) plus the normal's share only
+      {"centre", Vec3(0, 0, -7), Vec3(-1, 1, 5), 0.05f, 0.625f, 0.5f, 0.2625f, 0.316665f},
+      {"clamped high", Vec3(9, 9, -1), Vec3(0, 0, 0), 0.15f, 1, 1, 0.9f, 0.75f},
+      {"clamped low", Vec3(-9, -9, -1), Vec3(0, 0, 0), -0.1f, 1, 1, 0.1f, 0.1f},
+      // behind the eye: z counts as 1e-5, so any x or y is far outside and clamps
+      {"behind the eye", Vec3(0.001f, -0.001f, 2), Vec3(0, 0, 0), 0, 1, 1, 0.9f, 0.1f},
+      {"on the eye plane", Vec3(0, 0, 0), Vec3(0.2f, 0.1f, 0), 1, 0.5f, 0.5f, 0.45f, 0.38333f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    float u = -1, v = -1;
+    refractionTexCoord(c.eye, c.normal, c.strength, c.ratioU, c.ratioV, &u, &v);
+    EXPECT_NEAR(u, c.u, 2e-6f);
+    EXPECT_NEAR(v, c.v, 2e-6f);
+  }
+}
