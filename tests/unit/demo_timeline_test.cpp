@@ -58,6 +58,39 @@ TEST(DemoTimeline, RegistrationOrderDiffersFromTimelineOrder) {
   delete demo;
 }
 
+// The registry and the timeline against the demo's schedule, written out here row by row: the
+// scene ids in registration order, and every span's scene, start and end in timeline order.
+TEST(DemoTimeline, ScheduleMatchesRowByRow) {
+  const char* const registered[11] = {"performe",      "bordersWithin",   "bordersWithout", "bordersWithme",
+                                      "bordersWithyou", "bordersWithus",  "bordersWiththem", "bordersMeetus",
+                                      "bordersRolin",  "bordersRolout",   "bordersRollus"};
+  const struct {
+    const char* key;
+    int startMs, endMs;
+  } schedule[11] = {
+      {"performe", 0, 26500},           {"bordersWithout", 26500, 44800},  {"bordersWithin", 44800, 75000},
+      {"bordersWithme", 75000, 101000}, {"bordersWiththem", 101000, 120000}, {"bordersWithus", 120000, 135000},
+      {"bordersMeetus", 135000, 165000}, {"bordersWithyou", 165000, 187300}, {"bordersRolin", 187300, 217500},
+      {"bordersRolout", 217500, 232500}, {"bordersRollus", 232500, 256500},
+  };
+  MainDemo* demo = windowlessDemo();
+  registerAllKeys(*demo);
+  for (int id = 0; id < 11; ++id) {
+    ASSERT_NE(demo->sceneById(id), nullptr) << id;
+    EXPECT_EQ(demo->sceneById(id)->name, registered[id]) << "id " << id;
+  }
+  ASSERT_EQ(demo->spans.size(), 11u);
+  int row = 0;
+  for (const SceneSpan& span : demo->spans) {
+    SCOPED_TRACE(schedule[row].key);
+    EXPECT_EQ(span.scene->name, schedule[row].key);
+    EXPECT_EQ(span.startMs, schedule[row].startMs);
+    EXPECT_EQ(span.endMs, schedule[row].endMs);
+    ++row;
+  }
+  delete demo;
+}
+
 TEST(DemoTimeline, ExactlyOneSceneAtEveryTimeUntilTheEnd) {
   MainDemo* demo = windowlessDemo();
   registerAllKeys(*demo);
