@@ -226,6 +226,55 @@ TEST(MainDemoInit, ReportsEachImageThatFailsToLoad) {
   delete demo;
 }
 
+// On the generated data every one of the sixteen images is there and loads under its name: the
+// table below is the demo's texture list written out independently (name, file), and each name must
+// give a texture of its own, from that file, of the file's size.
+TEST(MainDemoInit, EveryTextureOfTheListLoadsFromTheGeneratedData) {
+  const struct {
+    const char* name;
+    const char* file;
+  } list[16] = {
+      {"tarvish", "tarvish.png"},          {"planartexture", "tarvishnoiseb.png"},
+      {"solidnoisebump", "solidnoisebump.png"}, {"black", "black.png"},
+      {"white", "white.png"},              {"bill", "bill.png"},
+      {"billbig", "billbig.png"},          {"bill_d2ch", "bill_d2c_holes.png"},
+      {"corvane", "corvane.png"},          {"ek", "ek.png"},
+      {"zeph", "ZEPH512.png"},             {"mustis2", "noisis2.png"},
+      {"mustis5", "noisis5.png"},          {"zephb", "ZEPH512b.png"},
+      {"oj", "oj.png"},                    {"uz", "uz.png"},
+  };
+  const std::string run = VELMORA_RUN_DIR;
+  if (!std::filesystem::exists(run + "/images/tarvish.png")) GTEST_SKIP() << "no generated data in " << run;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(run);
+  MainDemo* demo = openDemo();
+  testing::internal::CaptureStdout();
+  demo->init();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(linesStartingWith(out, "ERROR"), "") << out;
+  std::vector<GLuint> ids;
+  for (const auto& entry : list) {
+    SCOPED_TRACE(entry.name);
+    const std::string path = std::string("./images/") + entry.file;
+    ASSERT_TRUE(std::filesystem::is_regular_file(path));
+    const GLuint id = demo->textures->textureId(entry.name);
+    EXPECT_NE(id, kUnknownTextureId);
+    EXPECT_TRUE(std::find(ids.begin(), ids.end(), id) == ids.end()) << "two names share a texture";
+    ids.push_back(id);
+    const TextureRecord* record = demo->textures->find(entry.name);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->fileName, path);
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_EQ(readPng(path, pixels, width, height), 0);
+    EXPECT_EQ(record->width, width);
+    EXPECT_EQ(record->height, height);
+  }
+  delete demo->renderTargets;
+  delete demo;
+  std::filesystem::current_path(previous);
+}
+
 TEST(GrainOverlay, UploadsTheFrameGrainAndLeavesTheProjection) {
   WorkingFolder folder("main_demo_init/grain");
   MainDemo* demo = openDemo();
