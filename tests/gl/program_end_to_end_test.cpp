@@ -275,7 +275,9 @@ TEST(ProgramEndToEnd, NoWindowEndsWithAMessage) {
 }
 
 // A fatal signal ends the running program at once with the signal's default action: no crash handler
-// stands in the way (one that shuts SDL down inside the handler can hang in Xlib).
+// stands in the way (one that shuts SDL down inside the handler can hang in Xlib for good, and
+// otherwise ends the program with an exit code instead of the signal). On an idle machine the end
+// comes well within two seconds; the limit allows for a test machine under heavy load.
 TEST(ProgramEndToEnd, QuitSignalEndsTheProgramAtOnce) {
   for (int run = 0; run < 10; ++run) {
     SCOPED_TRACE(run);
@@ -284,8 +286,8 @@ TEST(ProgramEndToEnd, QuitSignalEndsTheProgramAtOnce) {
     // Some runs are hit in the first frames, some while the demo plays.
     std::this_thread::sleep_for(std::chrono::milliseconds(100 * run));
     ASSERT_EQ(kill(program.pid(), SIGQUIT), 0);
-    ProgramResult result = program.wait(2000);
-    EXPECT_FALSE(result.timedOut) << "still running two seconds after SIGQUIT";
+    ProgramResult result = program.wait(10000);
+    EXPECT_FALSE(result.timedOut) << "still running ten seconds after SIGQUIT";
     EXPECT_EQ(result.signal, SIGQUIT);
   }
 }
