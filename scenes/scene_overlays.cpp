@@ -89,6 +89,13 @@ void drawSmearedImage(RecipeScene& scene, const SmearedImage& m) {
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
 
+  // At visibility 0 every layer has alpha 0, and a source factor of SRC_ALPHA then leaves every
+  // pixel as it was: the 50 screen-filling quads are skipped, with the colour they would leave.
+  if (m.visibility == 0.0f && m.blendSource == GL_SRC_ALPHA) {
+    glColor4f(0.02f, 0.02f, 0.02f, 0.0f);
+    return;
+  }
+
   const float elapsed = scene.S - m.timeOrigin;
   for (int i = 0; i < 25; ++i) {
     glPushMatrix();

@@ -51,4 +51,6 @@ struct SmearedImage {
 // Draws the image as 25 layers, each stretched by its own noise amount, inside an open overlay
 // frame; uses the scene's noise0 and noise2 and its scene time S. Leaves 2D texturing on, culling
 // and the depth test off and the modelview translated by the zoom step (the frame's close pops it).
+// At visibility 0 with a SRC_ALPHA source factor it sets that state but draws no layer: they would
+// change no pixel.
 void drawSmearedImage(RecipeScene& scene, const SmearedImage& smeared);

@@ -13,6 +13,7 @@
 #include "engine/random.h"
 #include "hold_display.h"
 #include "scenes/scene_borders_within.h"
+#include "scenes/scene_overlays.h"
 #include "support/cube_cloud_checks.h"
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
@@ -149,6 +150,35 @@ TEST(SceneBordersWithin, AnimationAtChosenTimes) {
   }
   EXPECT_FLOAT_EQ(s.halo(0)->size.y, 3.0f);
   EXPECT_FLOAT_EQ(s.blurAmount(), 0.45f);
+
+  // After a credit has faded the block still draws its image at visibility 0: that changes no pixel
+  // and leaves the colour of its last layer; a faint image does draw.
+  s.S = 27.0f;
+  SmearedImage credit;
+  credit.image = "oj";
+  credit.smear = 0.05f;
+  credit.timeOrigin = 10.0f;
+  auto drawCredit = [&](float visibility) {
+    resetTestGlState();
+    glViewport(0, 0, h.demo().windowWidth, h.demo().windowHeight);
+    glClearColor(0.3f, 0.5f, 0.7f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const TestImage before = h.window();
+    credit.visibility = visibility;
+    OverlayFrameOptions frame;
+    frame.zShift = 0.67f;
+    openOverlayFrame(frame);
+    drawSmearedImage(s, credit);
+    closeOverlayFrame();
+    return differingPixels(before, h.window());
+  };
+  ASSERT_GT(h.window().width, 0);
+  EXPECT_EQ(drawCredit(0.0f), 0);
+  GLfloat colour[4];
+  glGetFloatv(GL_CURRENT_COLOR, colour);
+  EXPECT_FLOAT_EQ(colour[0], 0.02f);
+  EXPECT_EQ(colour[3], 0.0f);
+  EXPECT_GT(drawCredit(0.2f), 1000);
 }
 
 TEST(SceneBordersWithin, Pictures) {
