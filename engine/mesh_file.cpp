@@ -1,4 +1,4 @@
-// Reading binary mesh files: the checked decoder, the file reader and World::loadMesh.
+// Reading binary mesh files: the checked decoder and the file reader (free of OpenGL).
 #include "engine/mesh_file.h"
 
 #include <cstdio>
@@ -7,7 +7,6 @@
 #include <new>
 
 #include "engine/file_access.h"
-#include "engine/world.h"
 
 namespace {
 
@@ -178,15 +177,4 @@ int readMeshFile(const std::string& path, MeshFileData& mesh) {
   int code = decodeMeshFile(bytes.data(), bytes.size(), mesh, problem);
   if (code != 0) std::cout << "ERROR: file " << path << " " << problem << "\n";
   return code;
-}
-
-int World::loadMesh(const std::string& path, const Material& material) {
-  MeshFileData mesh;
-  const int code = readMeshFile(path, mesh);
-  if (code != 0) return code;
-  // The decoder has checked every index against the vertex count and the count against 16 bits.
-  std::vector<int> triangles(mesh.indices.begin(), mesh.indices.end());
-  return addMeshArrays(reinterpret_cast<const float(*)[3]>(mesh.positions.data()),
-                       reinterpret_cast<const float(*)[2]>(mesh.texCoords.data()), int(mesh.vertexCount()),
-                       reinterpret_cast<const int(*)[3]>(triangles.data()), int(mesh.triangleCount()), material);
 }

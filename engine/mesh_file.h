@@ -17,8 +17,9 @@
 // v = q / 65535 * size - offset. An axis whose size is 0 is written as 0 and reads back as its minimum.
 //
 // Reading is split in two: `readMeshFile` reads and checks a file into plain arrays (no OpenGL, no
-// mesh objects), `World::loadMesh` (declared in engine/world.h, defined with the reader) turns the
-// arrays into a new object of a world.
+// mesh objects; `decodeMeshFile` does the same for a file image in memory), and `World::loadMesh`
+// (declared in engine/world.h, defined with the shape adders) turns the arrays into a new object of
+// a world.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
-// Shape adders: unit cube, mesh from arrays, tube, ribbon and sphere objects.
+// Shape adders: unit cube, mesh from arrays or a mesh file, tube, ribbon and sphere objects.
 #include <vector>
 
+#include "engine/mesh_file.h"
 #include "engine/object3d.h"
 #include "engine/world.h"
 
@@ -59,6 +60,17 @@ int World::addMeshArrays(const float (*positions)[3], const float (*texCoords)[2
     o->addTriangle(slots[triangles[t][0]], slots[triangles[t][1]], slots[triangles[t][2]]);
   }
   return index;
+}
+
+int World::loadMesh(const std::string& path, const Material& material) {
+  MeshFileData mesh;
+  const int code = readMeshFile(path, mesh);
+  if (code != 0) return code;
+  // The decoder has checked every index against the vertex count and the count against 16 bits.
+  std::vector<int> triangles(mesh.indices.begin(), mesh.indices.end());
+  return addMeshArrays(reinterpret_cast<const float(*)[3]>(mesh.positions.data()),
+                       reinterpret_cast<const float(*)[2]>(mesh.texCoords.data()), int(mesh.vertexCount()),
+                       reinterpret_cast<const int(*)[3]>(triangles.data()), int(mesh.triangleCount()), material);
 }
 
 int World::addTube(SplinePath* path, int segments, int sides, const Material& material,
