@@ -1,6 +1,7 @@
 #include "engine/png_file.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <csetjmp>
 #include <cstdio>
@@ -18,6 +19,10 @@ constexpr size_t kSignatureBytes = 8;
 // is refused before anything is allocated.
 constexpr uint64_t kMaxImageBytes = uint64_t(16384) * 16384 * 4;
 
+// Deflate, the only compression of PNG, packs at most 1032 bytes into one. A file shorter than its
+// image data divided by this is cut short or damaged whatever follows the header.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
 // Library failures jump back to the setjmp of the running step; nothing is printed.
 void silentError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void silentWarning(png_structp, png_const_charp) {}
@@ -26,17 +31,26 @@ void silentWarning(png_structp, png_const_charp) {}
 // skips a destructor.
 
 // Reads the header and sets the transforms that turn any PNG into 8-bit RGBA (alpha 255 where the
-// image has none). Returns 0 or 6.
+// image has none); `packedBytes` is the size of the file's samples, packed, without filter bytes.
+// Returns 0 or 6.
 int readHeader(png_structp png, png_infop info, FILE* file, png_uint_32& width,
-               png_uint_32& height) {
+               png_uint_32& height, uint64_t& packedBytes) {
   if (setjmp(png_jmpbuf(png))) return kTextureGeneralError;
   png_init_io(png, file);
   png_set_sig_bytes(png, kSignatureBytes);
   png_set_keep_unknown_chunks(png, 0, nullptr, 0);
+  // Only the pixels and their transparency are used. The other ancillary chunks are skipped unread:
+  // the library would otherwise allocate (and clear) a buffer of whatever length a text or profile
+  // chunk claims, up to 2 GB for a file of a hundred bytes.
+  static const png_byte kUnused[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0"
+                                    "sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kUnused, sizeof kUnused / 5);
   png_read_info(png, info);
   int bitDepth = 0;
   int colorType = 0;
   png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+  const uint64_t rowBits = uint64_t(width) * uint64_t(bitDepth) * png_get_channels(png, info);
+  packedBytes = uint64_t(height) * ((rowBits + 7) / 8);  // below 2^31 * 2^31 * 8: no overflow
   const bool colour = (colorType & PNG_COLOR_MASK_COLOR) != 0;
   if (bitDepth == 16) png_set_scale_16(png);
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
@@ -88,11 +102,14 @@ void adjustColours(std::vector<uint8_t>& pixels, const Vec3* scale, const Vec3* 
   }
 }
 
-// Sizes the output and row table for a width x height RGBA image. Returns 0 or 3.
-int allocateImage(png_uint_32 width, png_uint_32 height, std::vector<uint8_t>& pixels,
-                  std::vector<png_bytep>& rows) {
+// Sizes the output and row table for a width x height RGBA image whose samples take packedBytes
+// in a file of fileBytes. Returns 0, 3 when the image is too large, or 6 when the file is too short
+// to hold it (so a small damaged file never makes a large allocation).
+int allocateImage(png_uint_32 width, png_uint_32 height, uint64_t packedBytes, uint64_t fileBytes,
+                  std::vector<uint8_t>& pixels, std::vector<png_bytep>& rows) {
   const uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;  // cannot overflow: both < 2^32
   if (bytes > kMaxImageBytes) return kTextureOutOfMemory;
+  if (packedBytes / kMaxDeflateRatio > fileBytes) return kTextureGeneralError;
   try {
     pixels.resize(static_cast<size_t>(bytes));
     rows.resize(height);
@@ -146,8 +163,14 @@ int readPng(const std::string& path, std::vector<uint8_t>& pixels, int& width, i
   png_uint_32 imageWidth = 0;
   png_uint_32 imageHeight = 0;
   std::vector<png_bytep> rows;
-  if (code == kTextureOk) code = readHeader(png, info, file, imageWidth, imageHeight);
-  if (code == kTextureOk) code = allocateImage(imageWidth, imageHeight, pixels, rows);
+  uint64_t packedBytes = 0;
+  struct stat fileInfo;
+  const uint64_t fileBytes =
+      fstat(fileno(file), &fileInfo) == 0 ? uint64_t(fileInfo.st_size) : UINT64_MAX;
+  if (code == kTextureOk) code = readHeader(png, info, file, imageWidth, imageHeight, packedBytes);
+  if (code == kTextureOk) {
+    code = allocateImage(imageWidth, imageHeight, packedBytes, fileBytes, pixels, rows);
+  }
   if (code == kTextureOk) code = readBody(png, endInfo, rows.data());
   png_destroy_read_struct(&png, &info, &endInfo);
   std::fclose(file);

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "engine/texture_manager.h"
+#include "support/allocation_watch.h"
 #include "support/gl_test_window.h"
 
 namespace {
@@ -309,6 +310,76 @@ TEST(ReadPng, HostileHeaderSizesAreRefused) {
   }
   // A plausible size with too little data behind it.
   EXPECT_EQ(load(fileClaimingSize("short.png", 512, 512)).code, 6);
+}
+
+// Found by fuzzing: a header of a few dozen bytes claiming 8000 x 8000 texels made the reader
+// allocate and clear 256 MB before the image library found no data. A file shorter than its image
+// data could compress to is refused before anything is allocated.
+TEST(ReadPng, SmallFilesClaimingLargeImagesAllocateNothing) {
+  struct Case {
+    uint32_t width;
+    uint32_t height;
+    int expected;
+  };
+  for (const Case& c : {Case{8000, 8000, 6}, Case{16384, 16384, 6}, Case{3000, 200, 6},
+                        Case{20000, 20000, 3}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string path = fileClaimingSize("claims.png", c.width, c.height);
+    AllocationWatch watch;
+    Loaded image = load(path);
+    EXPECT_EQ(image.code, c.expected);
+    EXPECT_TRUE(image.pixels.empty());
+    if (watch.watching()) {
+      EXPECT_LT(watch.largest(), size_t(1) << 20);
+    }
+  }
+}
+
+// Found by fuzzing: a text chunk claiming 150994944 bytes in a file of a few hundred made the image
+// library allocate and clear a buffer of that size (up to 2 GB for any ancillary chunk it keeps)
+// before finding the file too short. Chunks the reader does not use are skipped unread.
+TEST(ReadPng, UnusedChunksClaimingHugeLengthsAllocateNothing) {
+  const std::string path = scratchPath("chunky.png");
+  ASSERT_TRUE(writePngFile(path, 7, 5, 3, std::vector<uint8_t>(7 * 5 * 3, 100)));
+  const std::vector<uint8_t> good = readBytes(path);
+  for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "eXIf", "pCAL", "sCAL"}) {
+    for (uint32_t length : {150994944u, 0x7FFFFFFFu}) {
+      SCOPED_TRACE(std::string(type) + " of " + std::to_string(length) + " bytes");
+      // Behind the header (which ends at byte 33): the chunk's length and type, then a little of
+      // its data; the rest of the file is all that follows.
+      std::vector<uint8_t> bytes(good.begin(), good.begin() + 33);
+      bytes.resize(41);
+      putBigEndian(bytes, 33, length);
+      std::copy(type, type + 4, bytes.begin() + 37);
+      const std::string data = std::string("Comment") + '\0' + "seed";
+      bytes.insert(bytes.end(), data.begin(), data.end());
+      bytes.insert(bytes.end(), good.begin() + 33, good.end());
+      writeBytes(path, bytes);
+
+      AllocationWatch watch;
+      Loaded image = load(path);
+      EXPECT_EQ(image.code, 6);
+      EXPECT_TRUE(image.pixels.empty());
+      if (watch.watching()) {
+        EXPECT_LT(watch.largest(), size_t(1) << 20);
+      }
+    }
+  }
+  // A well-formed text chunk changes nothing.
+  std::vector<uint8_t> bytes(good.begin(), good.begin() + 33);
+  const std::string text = std::string("tEXtComment") + '\0' + "seed";
+  bytes.resize(37);
+  putBigEndian(bytes, 33, static_cast<uint32_t>(text.size() - 4));
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  bytes.resize(bytes.size() + 4);
+  putBigEndian(bytes, bytes.size() - 4, crc32Of(bytes.data() + 37, text.size()));
+  bytes.insert(bytes.end(), good.begin() + 33, good.end());
+  writeBytes(path, bytes);
+  Loaded image = load(path);
+  EXPECT_EQ(image.code, 0);
+  std::vector<uint8_t> expected;
+  for (int i = 0; i < 7 * 5; ++i) expected.insert(expected.end(), {100, 100, 100, 255});
+  EXPECT_EQ(image.pixels, expected);
 }
 
 TEST(WritePng, RoundTripsRgbaTexels) {
