@@ -2,15 +2,16 @@
 //
 //   velmora_fuzz_seeds RUN_FOLDER SOURCE_FOLDER OUT_FOLDER
 //
-// OUT_FOLDER/<target>/ gets the demo's own files of that kind from the run folder (images, meshes,
-// the AC3D sources, the head of the music file, the script), the hand-written edge files of
-// SOURCE_FOLDER/tests/fuzz/edge/<target>/, and small files made here that the demo's data does not
-// cover: PNG images of every colour type, bit depth and interlacing, mesh files of every
-// quantisation, and short MP3 files at several rates, channel counts and bit rates. Every folder is
-// emptied first, so the corpora are the same on every build.
+// OUT_FOLDER/<target>/ gets the demo's own files of that kind from the run folder (images, or the
+// heads of the largest; meshes; the AC3D sources; the head of the music file), the hand-written
+// edge files of SOURCE_FOLDER/tests/fuzz/edge/<target>/, and small files made here that the demo's
+// data does not cover: PNG images of every colour type, bit depth and interlacing, mesh files of
+// every quantisation, and short MP3 files at several rates, channel counts and bit rates. Every
+// folder is emptied first, so the corpora are the same on every build.
 #include <lame/lame.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -127,8 +128,30 @@ Bytes makePng(const PngKind& kind, bool interlaced) {
   return out;
 }
 
+// The demo's images, each whole when it decodes to at most 1 MB; of a larger one (the fonts) only
+// the first 16 KB, its header and the start of its data: decoding it whole would take most of a
+// second under the sanitizers, close to the time limit of one input.
+void copyDemoImages(const fs::path& run, const fs::path& out) {
+  for (const auto& entry : fs::directory_iterator(run / "images")) {
+    if (entry.path().extension() != ".png") continue;
+    Bytes bytes = readFile(entry.path());
+    const auto bigEndian = [&](size_t at) {
+      return bytes.size() < at + 4 ? 0u
+                                   : uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 |
+                                         uint32_t(bytes[at + 2]) << 8 | uint32_t(bytes[at + 3]);
+    };
+    const uint64_t decoded = uint64_t(bigEndian(16)) * bigEndian(20) * 4;  // IHDR width, height
+    std::string name = entry.path().filename().string();
+    if (decoded > (1u << 20)) {
+      bytes.resize(std::min<size_t>(bytes.size(), 16384));
+      name = entry.path().stem().string() + "-head.png";
+    }
+    writeFile(out / name, bytes);
+  }
+}
+
 void makePngSeeds(const fs::path& run, const fs::path&, const fs::path& out) {
-  copyAll(run / "images", ".png", out);
+  copyDemoImages(run, out);
   const PngKind kinds[] = {
       {"grey1", PNG_COLOR_TYPE_GRAY, 1, false},       {"grey2", PNG_COLOR_TYPE_GRAY, 2, false},
       {"grey4", PNG_COLOR_TYPE_GRAY, 4, true},        {"grey8", PNG_COLOR_TYPE_GRAY, 8, true},
