@@ -2,12 +2,13 @@
 //
 //   velmora_fuzz_seeds RUN_FOLDER SOURCE_FOLDER OUT_FOLDER
 //
-// OUT_FOLDER/<target>/ gets the demo's own files of that kind from the run folder (images, or the
-// heads of the largest; meshes; the AC3D sources; the head of the music file), the hand-written
-// edge files of SOURCE_FOLDER/tests/fuzz/edge/<target>/, and small files made here that the demo's
-// data does not cover: PNG images of every colour type, bit depth and interlacing, mesh files of
-// every quantisation, and short MP3 files at several rates, channel counts and bit rates. Every
-// folder is emptied first, so the corpora are the same on every build.
+// OUT_FOLDER/<target>/ gets the demo's own files of that kind (from the run folder the images, or
+// the heads of the largest, the meshes and the head of the music file; from the source folder the
+// AC3D models and the script), the hand-written edge files of
+// SOURCE_FOLDER/tests/fuzz/edge/<target>/, and small files made here that the demo's data does not
+// cover: PNG images of every colour type, bit depth and interlacing, mesh files of every
+// quantisation, and short MP3 files at several rates, channel counts and bit rates. Every folder is
+// emptied first, so the corpora are the same on every build.
 #include <lame/lame.h>
 #include <png.h>
 
@@ -203,6 +204,12 @@ void makeAc3dSeeds(const fs::path&, const fs::path& source, const fs::path& out)
   copyAll(source / "data", ".ac", out);
 }
 
+// ---- Script files ----
+
+void makeScriptSeeds(const fs::path&, const fs::path& source, const fs::path& out) {
+  copyAll(source / "data", ".scr", out);
+}
+
 // ---- MP3 files ----
 
 struct Mp3Kind {
@@ -300,6 +307,7 @@ int main(int argc, char** argv) {
         {"mesh", makeMeshSeeds},
         {"ac3d", makeAc3dSeeds},
         {"music", makeMusicSeeds},
+        {"script", makeScriptSeeds},
     };
     for (const Target& target : targets) {
       const fs::path folder = out / target.name;
