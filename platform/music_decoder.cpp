@@ -46,7 +46,10 @@ Result StreamDecoder::open(const char* path, std::unique_ptr<StreamDecoder>* dec
   mpg123_handle* handle = mpg123_new(nullptr, nullptr);
   if (!handle) return ErrFormat;
   stream->handle_ = handle;
-  mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_NO_FRANKENSTEIN, 0.0);
+  // ID3v2 tags are skipped unread: nothing here uses them, and parsing one means allocating what its
+  // header claims (up to 256 MB) before the file is seen to be shorter.
+  mpg123_param(handle, MPG123_ADD_FLAGS,
+               MPG123_QUIET | MPG123_GAPLESS | MPG123_NO_FRANKENSTEIN | MPG123_SKIP_ID3V2, 0.0);
   // Only 16-bit output at the stream's own rate and channel count: no resampling inside the decoder.
   mpg123_format_none(handle);
   const long* rates = nullptr;

@@ -1,5 +1,6 @@
 // Opening MP3 streams: exact lengths, the decoded sound at the output rate, clean failures on bad
 // files, and calls made out of order. Everything runs on the manual output, so nothing waits.
+#include "support/allocation_watch.h"
 #include "support/mp3_fixture.h"
 #include "platform/music.h"
 #include "engine/random.h"
@@ -161,6 +162,16 @@ TEST(MusicStream, BadFilesFailCleanly) {
     music::Sound* sound = reinterpret_cast<music::Sound*>(&music);  // must be overwritten
     EXPECT_EQ(music::systemCreateStream(music.system, path.c_str(), &sound), file.expected);
     EXPECT_EQ(sound, nullptr);
+  }
+  // A file of 19 bytes whose ID3v2 header claims a tag of 177 MB (its size bytes are "TAG\0"): refused
+  // without reserving what the header claims, which took seconds under the sanitizers.
+  {
+    const std::string path = scratchFilePath("huge-tag.mp3");
+    ASSERT_TRUE(writeBytes(path, {'I', 'D', '3', 4, 0, 0, 'T', 'A', 'G', 0, 0, 0, 'b', 0x10, 0, 0x0f, 't', 0xec, ';'}));
+    music::Sound* sound = nullptr;
+    AllocationWatch watch;
+    EXPECT_EQ(music::systemCreateStream(music.system, path.c_str(), &sound), music::ErrFormat);
+    if (watch.watching()) EXPECT_LT(watch.largest(), size_t(16) << 20);
   }
   // A folder and a named pipe (never opened: it has no writer) are not music files either.
   music::Sound* sound = nullptr;
