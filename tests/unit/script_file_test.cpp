@@ -123,7 +123,7 @@ TEST(ScriptReader, TheDemosScriptLoadsWholeAndSavesBackUnchanged) {
   EXPECT_TRUE(result.refusals.empty()) << allRefusals(result);
   EXPECT_EQ(scriptText(), original);
   EXPECT_FALSE(pulseBlocks.empty());
-  EXPECT_EQ(parameterSinks.size(), 22u);
+  EXPECT_EQ(parameterSinks.size(), 36u);
 
   // Loading the same file again replaces everything by the same charts.
   const size_t windows = allWindows.size();
@@ -149,13 +149,14 @@ TEST(ScriptReader, ScenesThatAreNotBuiltAreSkippedWithoutHarm) {
   EXPECT_TRUE(result.opened);
   EXPECT_TRUE(refused(result, "no parameter performe.cameraZoom"));
   EXPECT_TRUE(refused(result, "no parameter sink in.performe.glowBlurAmount"));
-  ASSERT_EQ(parameterSinks.size(), 2u);
+  ASSERT_EQ(parameterSinks.size(), 3u);
   EXPECT_EQ(parameterSinks[0]->typeName, "in.bordersWithin.glowBlurAmount");
-  EXPECT_EQ(pulseBlocks.size(), 22u);
-  // Only the charts of the built scene were made: two of each block in them.
+  EXPECT_EQ(pulseBlocks.size(), 29u);
+  // Only the charts of the built scene were made: three charts of a sum and two floats each,
+  // driven by two pulses (the beat pulse is shared), each with its own demotime block.
   EXPECT_EQ(demoTimeBlocks.size(), 2u);
-  EXPECT_EQ(sumBlocks.size(), 2u);
-  EXPECT_EQ(floatBlocks.size(), 4u);
+  EXPECT_EQ(sumBlocks.size(), 3u);
+  EXPECT_EQ(floatBlocks.size(), 6u);
 }
 
 TEST(ScriptReader, RoundTripOfChartsMadeInTheEditor) {
