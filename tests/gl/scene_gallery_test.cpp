@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hold_display.h"
+#include "support/scene_checks.h"
 #include "support/scene_harness.h"
 
 TEST(SceneGallery, WritePictures) {
@@ -38,6 +39,6 @@ TEST(SceneGallery, WritePictures) {
     }
     std::ostringstream name;
     name << "gallery_" << key << "_" << seconds;
-    writeTestPicture(name.str(), letterboxBand(h.window()));
+    writtenBand(h, name.str());  // opaque, as the screen shows it
   }
 }
