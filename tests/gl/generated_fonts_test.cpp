@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/bitmap_font.h"
 #include "engine/texture_manager.h"
@@ -143,9 +146,12 @@ TEST_P(GeneratedFonts, ALineOfTextShowsSeparateGlyphs) {
   for (size_t i = 1; i < starts.size(); ++i) EXPECT_NEAR(starts[i] - starts[i - 1], 30 * scale, 1.0f);
 }
 
-// The loading frame as the program draws it, from the run folder: "Loading..." reads left to right.
-TEST(GeneratedLoadingFont, TheLoadingFrameShowsItsWord) {
-  ASSERT_TRUE(openTestWindow(320, 240));
+namespace {
+
+// The loading frame as the program draws it first, from the run folder, at the program's default
+// window size.
+TestImage drawFirstLoadingFrame(int width, int height) {
+  EXPECT_TRUE(openTestWindow(width, height));
   resetTestGlState();
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(VELMORA_RUN_DIR);
@@ -155,25 +161,86 @@ TEST(GeneratedLoadingFont, TheLoadingFrameShowsItsWord) {
     scene.render(0, 0);
   }
   std::filesystem::current_path(previous);
-  const TestImage image = readWindow();
-  writePicture("generated_font_loading_frame", image);
-  // Ten glyphs side by side from x = 20 to 160: ink in every 20-pixel band of that stretch, none to
-  // its right, and all of it in the middle third of the height.
-  int bandsWithInk = 0, inkTop = 240, inkBottom = 0;
-  for (int band = 0; band < 7; ++band) {
-    bool ink = false;
-    for (int y = 0; y < 240; ++y) {
-      for (int x = 20 + band * 20; x < 40 + band * 20; ++x) {
-        if (image.at(x, y)[0] <= 100) continue;
-        ink = true;
-        inkTop = std::min(inkTop, y), inkBottom = std::max(inkBottom, y);
-      }
+  return readWindow();
+}
+
+// A glyph as the picture shows it: a run of columns with ink, and the rows its ink spans.
+struct InkRun {
+  int left, right;  // columns [left, right)
+  int top, bottom;  // rows [top, bottom)
+};
+
+// The runs of columns that hold a pixel brighter than `threshold`, left to right.
+std::vector<InkRun> inkRuns(const TestImage& image, int threshold) {
+  std::vector<InkRun> runs;
+  for (int x = 0; x < image.width; ++x) {
+    int top = image.height, bottom = 0;
+    for (int y = 0; y < image.height; ++y) {
+      if (image.at(x, y)[0] <= threshold) continue;
+      top = std::min(top, y);
+      bottom = y + 1;
     }
-    bandsWithInk += ink;
+    if (bottom == 0) continue;
+    if (runs.empty() || runs.back().right != x) runs.push_back({x, x, top, bottom});
+    InkRun& run = runs.back();
+    run.right = x + 1;
+    run.top = std::min(run.top, top);
+    run.bottom = std::max(run.bottom, bottom);
   }
-  EXPECT_EQ(bandsWithInk, 7);
-  EXPECT_GT(inkTop, 80);
-  EXPECT_LT(inkBottom, 160);
+  return runs;
+}
+
+}  // namespace
+
+// "Loading..." reads as ten separate glyphs: the seven letters evenly spaced (the gap from "g" to
+// the first dot as wide as those between the letters), the dots evenly spaced, and each letter of
+// its own shape: "L", "d" and "i" rise above the others, "g" hangs below them.
+TEST(GeneratedLoadingFont, TheLoadingFrameShowsEvenlySpacedLetters) {
+  const TestImage image = drawFirstLoadingFrame(800, 600);
+  writePicture("generated_font_loading_frame", image);
+  const std::vector<InkRun> runs = inkRuns(image, 60);
+  std::string layout;
+  for (const InkRun& run : runs) {
+    layout += "[" + std::to_string(run.left) + ", " + std::to_string(run.right) + ") rows [" +
+              std::to_string(run.top) + ", " + std::to_string(run.bottom) + ")\n";
+  }
+  ASSERT_EQ(runs.size(), 10u) << "glyphs that touch or overlap merge into one run:\n" << layout;
+
+  std::vector<int> gaps;
+  for (size_t i = 1; i < runs.size(); ++i) gaps.push_back(runs[i].left - runs[i - 1].right);
+  const int narrowest = *std::min_element(gaps.begin(), gaps.begin() + 7);
+  const int widest = *std::max_element(gaps.begin(), gaps.begin() + 7);
+  EXPECT_GE(narrowest, 10) << layout;
+  EXPECT_LE(widest - narrowest, 3) << layout;
+  EXPECT_LE(std::abs(gaps[8] - gaps[7]), 3) << layout;
+  EXPECT_LE(gaps[7], widest + 6) << layout;
+
+  // Letters of a legible size: each at least 12 pixels wide ("i" 6), none more than twice as wide
+  // as another of the round lower-case letters.
+  const std::string letters = "Loading";
+  for (size_t i = 0; i < letters.size(); ++i) {
+    const int width = runs[i].right - runs[i].left;
+    EXPECT_GE(width, letters[i] == 'i' ? 6 : 12) << letters[i] << "\n" << layout;
+    EXPECT_LE(width, 40) << letters[i] << "\n" << layout;
+  }
+  // Shapes: ascenders rise at least 8 rows above the x-height, the descender of "g" hangs at least
+  // 8 rows below the baseline, and the dots sit on the baseline.
+  const InkRun &L = runs[0], &o = runs[1], &a = runs[2], &d = runs[3], &i = runs[4], &n = runs[5],
+               &g = runs[6];
+  for (const InkRun* tall : {&L, &d, &i}) {
+    for (const InkRun* small : {&o, &a, &n}) EXPECT_LT(tall->top + 8, small->top) << layout;
+  }
+  for (const InkRun* other : {&L, &o, &a, &d, &i, &n}) EXPECT_GT(g.bottom, other->bottom + 8) << layout;
+  for (size_t dot = 7; dot < 10; ++dot) {
+    EXPECT_LT(runs[dot].right - runs[dot].left, 14) << layout;
+    EXPECT_GT(runs[dot].top, n.top + 10) << layout;
+    EXPECT_NEAR(runs[dot].bottom, n.bottom, 6) << layout;
+  }
+  // The text stays in the middle band of the picture.
+  for (const InkRun& run : runs) {
+    EXPECT_GT(run.top, 200) << layout;
+    EXPECT_LT(run.bottom, 400) << layout;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, GeneratedFonts, ::testing::ValuesIn(kFonts),
