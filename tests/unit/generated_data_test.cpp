@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <string>
 #include <tuple>
 
 #include "engine/mesh_file.h"
@@ -237,8 +238,10 @@ TEST(GeneratedData, FontGlyphsSitInsideTheirGridBoxes) {
       EXPECT_LE(ink.x1 + 1, cx + g.boxW / 2) << g.name << " " << char(c);
       EXPECT_GE(ink.y0, cy - g.boxH / 2) << g.name << " " << char(c);
       EXPECT_LE(ink.y1 + 1, cy + g.boxH / 2) << g.name << " " << char(c);
-      // Capitals and digits are centred on the cell centre.
-      if ((c >= 'A' && c <= 'Z' && c != 'Q' && c != 'J') || (c >= '0' && c <= '9')) {
+      // Capitals and digits are centred on the cell centre, except the loading font's letters of
+      // "Loading...", which are moved to fit the loading frame.
+      const bool fitted = std::string(g.name) == "font2.png" && std::string("Loading.").find(char(c)) != std::string::npos;
+      if (!fitted && ((c >= 'A' && c <= 'Z' && c != 'Q' && c != 'J') || (c >= '0' && c <= '9'))) {
         EXPECT_NEAR((ink.x0 + ink.x1 + 1) / 2.0f, cx, 1.5f) << g.name << " " << char(c);
         EXPECT_NEAR((ink.y0 + ink.y1 + 1) / 2.0f, cy, 1.5f) << g.name << " " << char(c);
       }
