@@ -120,6 +120,46 @@ TEST_F(CameraView, RotationsBeforeAndAfterTheLookAt) {
   expectNear(toEye(camera.modelviewMatrix, Vec3(1, 0, 0)), Vec3(0, 0, -9));
 }
 
+// The six rotations together. The camera looks from (0,0,-10) at the origin, so the look-at alone
+// takes a world point p to (-p.x, p.y, -p.z - 10); roll, pitch and yaw turn that about z, x and y
+// (the yaw acting first), and the look-at rotations turn the world point before it. Expected eye
+// positions computed by hand from right-handed rotations in degrees: a swapped order, a wrong axis
+// or a sign moves every combined row by 0.17 or more.
+TEST_F(CameraView, RotationTable) {
+  struct Row {
+    float roll, pitch, yaw, lookAtRoll, lookAtPitch, lookAtYaw;
+    Vec3 world, eye;
+  };
+  const Row rows[] = {
+      {30, 0, 0, 0, 0, 0, Vec3(1, 2, 3), Vec3(-1.86603f, 1.23205f, -13.0f)},
+      {0, 40, 0, 0, 0, 0, Vec3(1, 2, 3), Vec3(-1.0f, 9.88833f, -8.67300f)},
+      {0, 0, 50, 0, 0, 0, Vec3(1, 2, 3), Vec3(-10.60137f, 2.0f, -7.59019f)},
+      {30, 40, 50, 0, 0, 0, Vec3(1, 2, 3), Vec3(-12.38654f, 0.25138f, -4.52885f)},
+      {30, 40, 50, 0, 0, 0, Vec3(-2, 0.5f, 1), Vec3(-9.14060f, 1.55015f, -6.26870f)},
+      {-25, 60, 110, 0, 0, 0, Vec3(1, 2, 3), Vec3(-12.31012f, 1.69711f, 4.42503f)},
+      {0, 0, 0, 30, 40, 50, Vec3(1, 2, 3), Vec3(-2.15443f, 2.15026f, -12.17596f)},
+      {0, 0, 0, 30, 40, 50, Vec3(-2, 0.5f, 1), Vec3(-0.05755f, -1.13875f, -11.98745f)},
+      {20, -35, 70, -15, 25, -60, Vec3(1, 2, 3), Vec3(-10.05207f, -6.25451f, -5.79903f)},
+      {20, -35, 70, -15, 25, -60, Vec3(-2, 0.5f, 1), Vec3(-7.03536f, -4.10758f, -4.55800f)},
+  };
+  for (const Row& row : rows) {
+    Camera camera = makeCamera();
+    camera.roll = row.roll;
+    camera.pitch = row.pitch;
+    camera.yaw = row.yaw;
+    camera.lookAtRoll = row.lookAtRoll;
+    camera.lookAtPitch = row.lookAtPitch;
+    camera.lookAtYaw = row.lookAtYaw;
+    camera.beginView();
+    Camera::endView();
+    SCOPED_TRACE(testing::Message() << "rotations " << row.roll << " " << row.pitch << " " << row.yaw
+                                    << " / " << row.lookAtRoll << " " << row.lookAtPitch << " "
+                                    << row.lookAtYaw << ", point " << row.world.x << " "
+                                    << row.world.y << " " << row.world.z);
+    expectNear(toEye(camera.modelviewMatrix, row.world), row.eye, 2e-4f);
+  }
+}
+
 TEST_F(CameraView, LowResolutionViewKeepsTheStoredMatrices) {
   Camera camera = makeCamera();
   camera.beginView();
