@@ -4,7 +4,11 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "engine/render_target_pool.h"
 #include "gl/render_target_test_helpers.h"
@@ -210,6 +214,116 @@ TEST_F(EffectsTest, SpinZoomTrailKeepsAMinimumAlpha) {
   const TestImage strong = run(0.3f);
   writeOpaquePicture("effects_spin_zoom_trail", strong);
   EXPECT_NE(strong.rgba, floor.rgba);
+}
+
+// The first and last pixel brighter than half along a row (`alongRow`) or a column; -1 when none.
+std::pair<int, int> brightSpan(const TestImage& image, int index, bool alongRow) {
+  int first = -1, last = -1;
+  const int length = alongRow ? image.width : image.height;
+  for (int k = 0; k < length; ++k) {
+    const uint8_t* p = alongRow ? image.at(k, index) : image.at(index, k);
+    if (p[0] <= 127) continue;
+    if (first < 0) first = k;
+    last = k;
+  }
+  return {first, last};
+}
+
+// Pass i (of n) draws the previous picture stretched by 1 + 2u about a shifted centre, u and v
+// following s = (i + 1) L / n and a = -(s / 1.13^i - 0.1 L) i, so the passes compose into one
+// linear map per axis. The expected band edges (pixels, from the left and from the top) are that
+// composition worked out by hand for a white cross whose bands cover texels 124 .. 131: 1.1 or 1.2
+// in place of 1.13, or 0.2 L in place of 0.1 L, moves an edge by 7 pixels or more.
+TEST_F(EffectsTest, DirectionalSmearComposesItsPassesExactly) {
+  struct Row {
+    int passes;
+    float length, angle, skew, scaleU, scaleV;
+    float left, right, top, bottom;
+  };
+  const Row rows[] = {
+      {3, 0.3f, 0, 0, 0, 0, 96.56f, 159.44f, 96.56f, 159.44f},
+      {3, 0.2f, 0, 0.5f, 0.3f, 0, 50.11f, 72.05f, 103.63f, 152.37f},
+      {4, 0.2f, -0.3f, 1.0f, -0.3f, 0, 185.59f, 207.91f, 42.20f, 213.80f},
+      {3, 0.2f, 0, 1.0f, 0, -0.3f, 117.03f, 138.97f, 50.11f, 72.05f},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.passes << " passes, length " << row.length << ", angle "
+                                    << row.angle << ", skew " << row.skew);
+    fillTexture(pool->textureA[1], 256, 256, [](int x, int y) {
+      const bool band = (x >= 124 && x < 132) || (y >= 124 && y < 132);
+      return band ? Rgba{1, 1, 1, 1} : Rgba{0, 0, 0, 1};
+    });
+    clearTo({0, 0, 0, 1});
+    pool->directionalSmear(1, row.passes, 1, row.angle, row.skew, row.length, row.scaleU, row.scaleV);
+    const TestImage image = picture("directional_smear_" + std::to_string(&row - rows));
+    // Alpha 1: every pass replaces the picture, so only the composed stretch shows. Pixel k covers
+    // [k, k + 1): an edge at e makes the first bright pixel the one whose centre passes e.
+    const auto across = brightSpan(image, 4, true);
+    const auto down = brightSpan(image, 4, false);
+    EXPECT_NEAR(across.first + 0.5f, row.left, 1.5f);
+    EXPECT_NEAR(across.second + 0.5f, row.right, 1.5f);
+    EXPECT_NEAR(down.first + 0.5f, row.top, 1.5f);
+    EXPECT_NEAR(down.second + 0.5f, row.bottom, 1.5f);
+    const int midX = static_cast<int>((row.left + row.right) / 2);
+    const int midY = static_cast<int>((row.top + row.bottom) / 2);
+    EXPECT_TRUE(near(image.at(midX, 4), 255, 255, 255, -1, 2));
+    EXPECT_TRUE(near(image.at(4, midY), 255, 255, 255, -1, 2));
+    EXPECT_TRUE(near(image.at(row.left > 40 ? 4 : 250, row.top > 40 ? 4 : 250), 0, 0, 0, -1, 2));
+  }
+}
+
+// Each pass maps its texture onto a square of half-size 332.8 Z (Z = 1.05^(k zoom zoomRate) for
+// pass k = 1 .. 9) turned by spin (t + 0.1) 103 radians, shifted, and squeezed to half height. A
+// small white patch of the slot's image lands where the first pass puts it; placed far enough out,
+// no later pass brings it back into view, so the final picture is the first pass alone: the patch
+// at its place in the pass's alpha a = max(0.2, alpha + 0.2 + (zoom - 1.6) 0.18) over black. The
+// expected places (pixels from the left and from the top) are worked out by hand from the corner
+// formulas; 320 for 332.8 or 100 for 103 moves a patch by 3 pixels or more.
+TEST_F(EffectsTest, SpinZoomTrailPlacesItsFirstPassExactly) {
+  struct Row {
+    float spin, zoom, zoomRate, shiftX, shiftY, alpha;
+    int patchX, patchY;  // lower left texel of a 6 x 6 patch (rows from the bottom)
+    float x, y;          // expected centre of the patch in the picture
+    int brightness;
+  };
+  const Row rows[] = {
+      {0, 0, 0, 0, 0, 0.5f, 208, 84, 21.40f, 20.10f, 105},
+      {0.305009f, 0, 0, 0, 0, 1.0f, 208, 84, 234.60f, 235.90f, 233},  // a half turn
+      {0.05f, 0, 0, 0, 0, 0.3f, 216, 132, 27.31f, 20.56f, 54},
+      {0, 3, 1, 0, 0, 0, 196, 160, 233.34f, 21.15f, 115},
+      {0, 0, 0, 40, -30, -5, 36, 176, 231.10f, 233.45f, 51},  // alpha at its floor of 0.2
+      {0.04f, 2, 1.5f, -30, 20, 0.4f, 208, 124, 49.64f, 20.52f, 171},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "spin " << row.spin << ", zoom " << row.zoom << " x "
+                                    << row.zoomRate << ", shift " << row.shiftX << " "
+                                    << row.shiftY << ", alpha " << row.alpha);
+    fillTexture(pool->textureA[0], 256, 256, [&row](int x, int y) {
+      const bool patch = x >= row.patchX && x < row.patchX + 6 && y >= row.patchY && y < row.patchY + 6;
+      return patch ? Rgba{1, 1, 1, 1} : Rgba{0, 0, 0, 1};
+    });
+    clearTo({0, 0, 0, 1});
+    pool->spinZoomTrail(0, row.spin, 0, row.zoom, row.zoomRate, row.shiftX, row.shiftY, row.alpha);
+    const TestImage image = picture("spin_zoom_trail_" + std::to_string(&row - rows));
+    double sum = 0, sumX = 0, sumY = 0;
+    int peak = 0, stray = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const int v = image.at(x, y)[0];
+        if (v <= 4) continue;
+        if (std::abs(x + 0.5f - row.x) > 16 || std::abs(y + 0.5f - row.y) > 16) ++stray;
+        sum += v;
+        sumX += v * (x + 0.5);
+        sumY += v * (y + 0.5);
+        peak = std::max(peak, v);
+      }
+    }
+    ASSERT_GT(sum, 0);
+    EXPECT_NEAR(sumX / sum, row.x, 1.0);
+    EXPECT_NEAR(sumY / sum, row.y, 1.0);
+    EXPECT_NEAR(peak, row.brightness, 3);
+    EXPECT_EQ(stray, 0);
+  }
 }
 
 TEST_F(EffectsTest, RippleTransitionRevealsTheSecondSlotInsideTheRadius) {
