@@ -113,6 +113,78 @@ TEST_F(SplinePathDraw, ClosedPathIsAFullCircleFromAWrappedStart) {
   EXPECT_FALSE(litNear(image, 10, 10, 5));
 }
 
+// A closed circle of radius 3 in the plane z = 0, so every segment is drawn and every sample has
+// the same depth along the camera's look vector.
+SplinePath flatCircle() {
+  SplinePath path(true);
+  for (int i = 0; i < 16; ++i) {
+    const float a = i * 0.3926990817f;
+    path.addPoint(3 * std::cos(a), 3 * std::sin(a), 0);
+  }
+  path.computeTangents(true, 0.4f);
+  return path;
+}
+
+// The width of segment number `counter` (counted from 2 for the first drawn) is w0 swelling by
+// (bulge + w0) / 10 a segment up to segment 10 and shrinking back by as much up to 19, then w0;
+// the line width set is that times the depth scale -768 / (6 depth + 1), depth = (sample +
+// camera position) . look, clamped to [0.01, 100]. With N segments the last one drawn is number N,
+// so the width left set after the drawing is the last segment's. Expected values worked out by hand.
+TEST_F(SplinePathDraw, LineWidthFollowsTheBulgeAndTheDepthScale) {
+  struct Row {
+    int segments;
+    float width, bulge;
+    float cameraZ, lookZ;  // depth = cameraZ * lookZ for samples at z = 0
+    float lineWidth;
+  };
+  const Row rows[] = {
+      {3, 2, -1, -10, 10, 2.948915f},    // rising: w0 + (bulge + w0) * 0.3, scale 768 / 599
+      {5, 2, 3, -10, 10, 5.769616f},     // rising: 2 + 5 * 0.5
+      {10, 2, 3, -10, 10, 8.974958f},    // the peak 2 w0 + bulge
+      {13, 2, 3, -10, 10, 7.051753f},    // falling: 7 - 5 * 0.3
+      {19, 2, 3, -10, 10, 3.205342f},    // falling: 7 - 5 * 0.9
+      {20, 2, 3, -10, 10, 2.564274f},    // past the bulge: w0
+      {40, 1.5f, 0, -2, 5, 19.525424f},  // depth -10: scale 768 / 59
+      {40, 1.5f, 0, -1, 1, 150.0f},      // depth -1: scale 153.6 clamped to 100
+      {40, 3, 0, 1, 1, 0.03f},           // depth 1: a negative scale clamped to 0.01
+  };
+  SplinePath path = flatCircle();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.segments << " segments, width " << row.width << ", bulge "
+                                    << row.bulge << ", depth " << row.cameraZ * row.lookZ);
+    Camera camera("depth", 45, 1, 0.1f, 100, kSize, kSize, kSize / 2, kSize / 2);
+    camera.position = Vec3(0, 0, row.cameraZ);
+    camera.look = Vec3(0, 0, row.lookZ);
+    path.draw(&camera, Vec3(1, 1, 1), 1, static_cast<float>(row.segments), row.width, 0, row.bulge, 0);
+    GLfloat lineWidth = 0;
+    glGetFloatv(GL_LINE_WIDTH, &lineWidth);
+    EXPECT_NEAR(lineWidth, row.lineWidth, row.lineWidth * 1e-5f);
+  }
+}
+
+// The widths on screen: phase 0.25 draws 39 segments from t = 1/39 round to t = 1, so the bottom
+// of the circle (t = 0.75) is drawn at w0 and its top (t = 0.25, segments 10 and 11) at 2 w0 and
+// 1.9 w0, times the scale 768 / 599 of depth -100. Without blending a smoothed line writes its
+// coverage into alpha: summed across the line it is the line's width in pixels.
+TEST_F(SplinePathDraw, DrawnThicknessFollowsTheWidth) {
+  SplinePath path = flatCircle();
+  Camera camera = frontCamera();
+  const float w0 = 4;
+  path.draw(&camera, Vec3(1, 1, 1), 1, 40, w0, 0, 0, 0.25f);
+  const TestImage image = readWindow();
+  writeTestPicture("spline_path_widths", image);
+  const float base = w0 * 768.0f / 599.0f;
+  float bottomCoverage = 0;
+  for (int y = kSize / 2; y < kSize; ++y) {
+    if (lit(image, kSize / 2, y)) bottomCoverage += image.at(kSize / 2, y)[3] / 255.0f;
+  }
+  EXPECT_NEAR(bottomCoverage, base, 0.4f);
+  int topRows = 0;
+  for (int y = 0; y < kSize / 2; ++y) topRows += lit(image, kSize / 2, y) ? 1 : 0;
+  EXPECT_GE(topRows, 1.9f * base);
+  EXPECT_LE(topRows, 2 * base + 2);
+}
+
 TEST_F(SplinePathDraw, TooFewSegmentsDrawNothing) {
   SplinePath path(false);
   for (float x : {-3.0f, 0.0f, 3.0f}) path.addPoint(x, 0, 0);
