@@ -215,14 +215,20 @@ TEST(GeneratedLoadingFont, TheLoadingFrameShowsEvenlySpacedLetters) {
   EXPECT_LE(std::abs(gaps[8] - gaps[7]), 3) << layout;
   EXPECT_LE(gaps[7], widest + 6) << layout;
 
-  // Letters of a legible size: each at least 12 pixels wide ("i" 6), none more than twice as wide
-  // as another of the round lower-case letters.
+  // Letters of a legible size, each at least 12 pixels wide ("i" 6) and at most 40, and the five
+  // lower-case letters of one x-height as wide as each other within a third: the frame turns the
+  // glyphs by different angles, which the glyph widths make up for.
   const std::string letters = "Loading";
+  int narrowLetter = 1000, wideLetter = 0;
   for (size_t i = 0; i < letters.size(); ++i) {
     const int width = runs[i].right - runs[i].left;
     EXPECT_GE(width, letters[i] == 'i' ? 6 : 12) << letters[i] << "\n" << layout;
     EXPECT_LE(width, 40) << letters[i] << "\n" << layout;
+    if (std::string("oadng").find(letters[i]) == std::string::npos) continue;
+    narrowLetter = std::min(narrowLetter, width);
+    wideLetter = std::max(wideLetter, width);
   }
+  EXPECT_LE(wideLetter * 3, narrowLetter * 4) << layout;
   // Shapes: ascenders rise at least 8 rows above the x-height, the descender of "g" hangs at least
   // 8 rows below the baseline, and the dots sit on the baseline.
   const InkRun &L = runs[0], &o = runs[1], &a = runs[2], &d = runs[3], &i = runs[4], &n = runs[5],
