@@ -117,8 +117,7 @@ void darkSpeck(Billboard& b, float spread, float depth) {
 RollingScene::RollingScene(DemoApp* demo, const std::string& key, FlowVariant variant)
     : RecipeScene(demo, key), variant_(variant) {}
 
-// The rotation bases live as long as the program, like the base positions.
-RollingScene::~RollingScene() = default;
+RollingScene::~RollingScene() { delete[] rotationBases; }
 
 void RollingScene::flowPosition(Vec3& sample, Vec3& point, int index, float time) {
   GradientNoise* const noise[3] = {noise0, noise1, noise2};

@@ -40,8 +40,14 @@ RecipeScene::RecipeScene(DemoApp* demo, const std::string& key) : Scene(key), ap
 RecipeScene::~RecipeScene() {
   delete shapeParams;
   delete[] objectIndices;
-  // The world's objects, billboards, the noise generators and the base positions live as long as
-  // the program; the camera belongs to the demo object.
+  // The world does not own what the scene put into it: its meshes, lights and billboards go with
+  // the scene. The camera belongs to the demo object.
+  for (Object3D* object : world.objects) delete object;
+  for (Billboard* billboard : world.billboards) delete billboard;
+  delete noise0;
+  delete noise1;
+  delete noise2;
+  delete[] basePositions;
 }
 
 namespace {

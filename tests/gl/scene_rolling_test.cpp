@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,7 +202,7 @@ TEST(RollingScenes, ConstructionTable) {
     // The same scene whatever the generator held.
     engineSrand(987654);
     for (int i = 0; i < 1234; ++i) engineRand();
-    RollingScene* again = row.build(&h.demo());
+    std::unique_ptr<RollingScene> again(row.build(&h.demo()));
     EXPECT_EQ(sceneState(*scene), sceneState(*again));
     for (int k = 0; k < row.cubes; ++k) {
       ASSERT_EQ(scene->rotationBases[k].x, again->rotationBases[k].x);
