@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "engine/camera.h"
 #include "engine/capabilities.h"
+#include "engine/render_target_pool.h"
 #include "engine/video.h"
 #include "engine/world.h"
 #include "framework/scene.h"
@@ -205,8 +207,8 @@ DemoApp::~DemoApp() {
   if (soundSystemCreated) ::music::systemRelease(soundSystem);
   soundSystemCreated = false;
   musicLoaded = false;
-  // Real scenes are deleted through their virtual destructors, once each (the first entry per id).
-  for (int id = 0; id < realSceneCount; ++id) {
+  // Scenes are deleted through their virtual destructors, once each (the first entry per id).
+  for (int id = 0; id < realSceneCount + virtualSceneCount; ++id) {
     for (const SceneEntry& entry : scenes) {
       if (entry.id == id) {
         delete entry.scene;
@@ -214,6 +216,10 @@ DemoApp::~DemoApp() {
       }
     }
   }
+  delete renderTargets;
+  renderTargets = nullptr;
+  for (Camera* camera : cameras) delete camera;
+  cameras.clear();
   deleteTexturesAndFonts();
   if (videoIsOpen()) quitVideo();
 }

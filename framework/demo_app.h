@@ -82,8 +82,10 @@ class DemoApp {
   // OpenGL context opens. A negative area size stops after storing the arguments (no window).
   DemoApp(const std::string& caption, int windowWidth, int windowHeight, int areaWidth, int areaHeight,
           bool exactPixels, int colorDepth, bool fullscreen, bool showCursor, bool musicEnabled);
-  // Releases the sound system, deletes the real scenes, the texture registry and the fonts and shuts
-  // SDL down. Cameras, the render-target pool and virtual scenes are not freed.
+  // Releases the sound system, deletes the scenes (real and virtual), the render-target pool (while
+  // the GL context is still open), the cameras, the texture registry and the fonts and shuts SDL
+  // down. In the program only the throw-away display probe is ever destroyed; the demo object that
+  // plays lives until the process ends.
   virtual ~DemoApp();
 
   // Loads the demo's resources; the base version does nothing and returns 0.
@@ -142,7 +144,7 @@ class DemoApp {
   int areaWidth, areaHeight;      // effective drawing area
   int windowWidth, windowHeight;
   TextureManager* textures;       // shared texture registry, owned
-  std::vector<Camera*> cameras;   // every camera made by createCamera; never freed
+  std::vector<Camera*> cameras;   // every camera made by createCamera; owned
   int colorDepth;                 // stored only
   bool fullscreen, showCursor;
   bool stretchToWindow;           // area differs from the window: the final picture is stretched
@@ -153,7 +155,7 @@ class DemoApp {
   BitmapFont* font;               // default font, owned
   BitmapFont* altFont;            // never set
   bool useAltFont;
-  RenderTargetPool* renderTargets;  // made by the concrete demo's init, never freed
+  RenderTargetPool* renderTargets;  // made by the concrete demo's init; owned
   bool soundSystemCreated;
   ::music::System* soundSystem;
   bool musicEnabled;              // music wanted; cleared by init when the music cannot be opened

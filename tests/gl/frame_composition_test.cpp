@@ -126,7 +126,6 @@ class Composition : public ::testing::Test {
 
   void close() {
     if (!demo) return;
-    delete demo->renderTargets;
     delete demo;
     demo = nullptr;
   }
@@ -295,7 +294,6 @@ TEST_F(Composition, CrossfadeEffectShowsItsOutputInPlaceOfItsInputs) {
   EXPECT_GT(p[0], 20);
   EXPECT_GT(p[2], 5);
   EXPECT_EQ(p[1], 0);
-  delete demo->sceneById(output);
 }
 
 TEST_F(Composition, VirtualSceneWithoutItsEffectDrawsNothing) {
@@ -306,7 +304,6 @@ TEST_F(Composition, VirtualSceneWithoutItsEffectDrawsNothing) {
   demo->sceneById(output)->compositeMode = 2;  // added on top: any slot drawn for it would show
   TestImage image = frameAt(1000);
   EXPECT_EQ(mismatches(image, 0, kHeight, Colour{128, 0, 0}), 0);
-  delete demo->sceneById(output);
 }
 
 TEST_F(Composition, ScenesBeyondThePoolAreRefusedWithAMessage) {

@@ -160,7 +160,6 @@ TEST(MainDemoInit, LoadsWhatIsThereWithMipmapsOnBothPaths) {
     EXPECT_EQ(viewport[3], 240);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    delete demo->renderTargets;
     delete demo;
   }
 }
@@ -211,7 +210,6 @@ TEST(MainDemoInit, ReportsEachImageThatFailsToLoad) {
   }
   EXPECT_EQ(loaded, (std::vector<std::string>{"tarvish", "solidnoisebump", "black", "bill", "bill_d2ch",
                                               "corvane", "zeph", "mustis2", "zephb", "uz"}));
-  delete demo->renderTargets;
   delete demo;
 
   // Without the cube map's faces the cube map is named as well.
@@ -222,7 +220,6 @@ TEST(MainDemoInit, ReportsEachImageThatFailsToLoad) {
   const std::string bare = testing::internal::GetCapturedStdout();
   EXPECT_EQ(countLines(bare, "ERROR: image ./images/"), 16) << bare;
   EXPECT_NE(bare.find("ERROR: cube map ./images/bill.png not loaded: File open failed.\n"), std::string::npos);
-  delete demo->renderTargets;
   delete demo;
 }
 
@@ -270,7 +267,6 @@ TEST(MainDemoInit, EveryTextureOfTheListLoadsFromTheGeneratedData) {
     EXPECT_EQ(record->width, width);
     EXPECT_EQ(record->height, height);
   }
-  delete demo->renderTargets;
   delete demo;
   std::filesystem::current_path(previous);
 }

@@ -52,7 +52,6 @@ SceneHarness::~SceneHarness() {
     destroyEditorWindows();
     currentApp = nullptr;
   }
-  // The pool and cameras are never freed by the demo object (as in the program).
   delete demo_;
   Timer::setTickSource(nullptr);
   std::filesystem::current_path(previousFolder_);

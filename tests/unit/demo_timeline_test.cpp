@@ -29,11 +29,6 @@ std::vector<std::string> names(const std::list<Scene*>& scenes) {
   return result;
 }
 
-void deleteCameras(DemoApp& demo) {
-  for (Camera* camera : demo.cameras) delete camera;
-  demo.cameras.clear();
-}
-
 }  // namespace
 
 TEST(DemoTimeline, RegistrationOrderDiffersFromTimelineOrder) {
@@ -145,7 +140,6 @@ TEST(DemoTimeline, LookupsByNameAndId) {
   EXPECT_NE(demo->sceneById(11), nullptr);
   EXPECT_EQ(demo->sceneById(12), nullptr);  // realSceneCount + virtualSceneCount
   EXPECT_EQ(demo->allScenes().size(), 12u);
-  delete demo->sceneById(11);  // virtual scenes are not deleted by the demo object
   delete demo;
 }
 
@@ -184,9 +178,6 @@ TEST(DemoTimeline, VirtualScenesAndEffects) {
   EXPECT_EQ(names(demo->activeScenes(11000)), (std::vector<std::string>{"virtual0_first_second", "first"}));
   EXPECT_EQ(names(demo->activeRealScenes(11000)), std::vector<std::string>{"first"});
   EXPECT_EQ(names(demo->activeVirtualScenes(11000)), std::vector<std::string>{"virtual0_first_second"});
-  for (int id = demo->realSceneCount; id < demo->realSceneCount + demo->virtualSceneCount; ++id) {
-    delete demo->sceneById(id);
-  }
   delete demo;
 }
 
@@ -227,7 +218,6 @@ TEST(DemoTimeline, CameraAspectFollowsTheLetterbox) {
   EXPECT_EQ(demo->cameraAt(0), camera);
   EXPECT_EQ(demo->cameraAt(-1), nullptr);
   EXPECT_EQ(demo->cameraAt(4), nullptr);
-  deleteCameras(*demo);
   delete demo;
 }
 
