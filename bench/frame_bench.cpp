@@ -389,8 +389,8 @@ int main(int argc, char** argv) {
   demo.letterbox = startupLetterbox;
   demo.wideDisplay = startupWideDisplay;
   editorFont = demo.currentFont();
-  LoadingScene* loading = new LoadingScene(currentApp, "Loading");  // kept, as the program keeps it
-  loading->render(0, 0);
+  loadingScene = new LoadingScene(currentApp, "Loading");  // kept, as the program keeps it
+  loadingScene->render(0, 0);
   SDL_GL_SwapBuffers();
   const Clock::time_point loadingShown = Clock::now();
   demo.init();

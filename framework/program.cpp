@@ -31,6 +31,7 @@ bool startupLetterbox = true;
 
 DemoApp* currentApp = nullptr;
 KeyTracker* keyTracker = nullptr;
+LoadingScene* loadingScene = nullptr;
 BitmapFont* editorFont = nullptr;
 
 int realTimeMs = 0;
@@ -271,8 +272,8 @@ void runProgram(const std::string& commandLine, bool withSettings) {
   demo.wideDisplay = startupWideDisplay;
   editorFont = demo.currentFont();
   // One frame of the loading screen (the scene is kept until the process ends).
-  LoadingScene* loading = new LoadingScene(currentApp, "Loading");
-  loading->render(0, 0);
+  loadingScene = new LoadingScene(currentApp, "Loading");
+  loadingScene->render(0, 0);
   SDL_GL_SwapBuffers();
   demo.init();
 

@@ -10,6 +10,7 @@
 class BitmapFont;
 class DemoApp;
 class KeyTracker;
+class LoadingScene;
 
 // Start-up settings, written by the entry (and the settings dialog), read when the demo is built.
 extern bool startupFullscreen;   // default true; "-fullscreen"
@@ -23,6 +24,8 @@ extern bool startupLetterbox;    // default true
 
 // The running demo object (it lives in the entry's stack frame); null before it is built.
 extern DemoApp* currentApp;
+// The scene of the loading frame, kept until the process ends; null before it is shown.
+extern LoadingScene* loadingScene;
 // The key tracker of the frame loop; null before the loop is set up.
 extern KeyTracker* keyTracker;
 // The demo object's current font, taken right after construction (used by the editor's drawing).
