@@ -7,6 +7,12 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 SDL_Rect** videoModeList = nullptr;
 
@@ -39,6 +45,28 @@ bool initSdl() {
     SDL_Delay(50);
   }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the leak checker: the OpenGL driver that the first window loaded stays loaded until the
+// process ends. Closing the display (SDL_Quit) otherwise unloads Mesa's driver, and the blocks it
+// keeps through its own static data would then look leaked when the check runs at exit.
+void keepGlDriverLoaded() {
+  std::vector<std::string> drivers;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* list) {
+        const std::string name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("_dri.so") != std::string::npos || name.find("libgallium") != std::string::npos) {
+          static_cast<std::vector<std::string>*>(list)->push_back(name);
+        }
+        return 0;
+      },
+      &drivers);
+  // Never closed: the handle only marks the loaded object as not to be unloaded.
+  for (const std::string& name : drivers) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void keepGlDriverLoaded() {}
+#endif
 
 // Why no window system could be reached, for the SDL_Init failure message: empty unless the X11
 // driver found no display.
@@ -77,6 +105,7 @@ int initVideo(const std::string& caption, int width, int height, int areaWidth, 
   }
   // The extension entry points belong to this context.
   glewInit();
+  keepGlDriverLoaded();
   windowOpen = true;
 
   if (!showCursor) SDL_ShowCursor(SDL_DISABLE);
