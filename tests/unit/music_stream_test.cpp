@@ -171,7 +171,9 @@ TEST(MusicStream, BadFilesFailCleanly) {
     music::Sound* sound = nullptr;
     AllocationWatch watch;
     EXPECT_EQ(music::systemCreateStream(music.system, path.c_str(), &sound), music::ErrFormat);
-    if (watch.watching()) EXPECT_LT(watch.largest(), size_t(16) << 20);
+    if (watch.watching()) {
+      EXPECT_LT(watch.largest(), size_t(16) << 20);
+    }
   }
   // A folder and a named pipe (never opened: it has no writer) are not music files either.
   music::Sound* sound = nullptr;
