@@ -45,7 +45,9 @@ class Billboard {
   static void begin(Billboard& first);
   // Draws one billboard inside a bracket. pass 1 is the shadow-map pass: only there does a
   // billboard with depthWrite write depth (with alpha test GREATER 0.01); otherwise depth writes
-  // are off. Texture environment MODULATE; blend function by blendMode.
+  // are off. Texture environment MODULATE; blend function by blendMode. The state and the colour
+  // are set in every case; the quads of a billboard that lies wholly outside the clip volume of the
+  // bracket's matrices are not sent (the GL would clip them away whole, so no pixel changes).
   static void draw(Billboard& billboard, Billboard& first, int pass);
   // Ends the bracket: pops the modelview matrix; alpha test off; depth test and colour material on;
   // depth writes on; texture environment ADD; blend (SRC_ALPHA, ONE_MINUS_SRC_ALPHA).
