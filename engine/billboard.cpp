@@ -5,38 +5,12 @@
 
 #include <cmath>
 
+#include "engine/clip_volume.h"
+
 namespace {
 
 // The projection in force when the open bracket began (brackets do not nest).
 float bracketProjection[16];
-
-// True when every point of the eye-space rectangle (cx +- hx, cy +- hy, cz) lies outside one and the
-// same plane of the clip volume under `projection`, with a margin far above the rounding of the
-// GL's own transform: the quads drawn inside it are clipped away whole and make no fragment.
-bool outsideClipVolume(const float* projection, double cx, double cy, double cz, double hx,
-                       double hy) {
-  double clip[4][4];
-  for (int i = 0; i < 4; ++i) {
-    const double x = cx + ((i & 1) ? hx : -hx);
-    const double y = cy + ((i & 2) ? hy : -hy);
-    for (int r = 0; r < 4; ++r)
-      clip[i][r] = projection[r] * x + projection[4 + r] * y + projection[8 + r] * cz + projection[12 + r];
-  }
-  // Planes w + x, w - x, w + y, w - y, w + z, w - z.
-  for (int plane = 0; plane < 6; ++plane) {
-    const int axis = plane / 2;
-    const double sign = (plane % 2 == 0) ? 1.0 : -1.0;
-    bool allOutside = true;
-    for (int i = 0; i < 4 && allOutside; ++i) {
-      const double* c = clip[i];
-      const double margin =
-          1e-4 * (std::fabs(c[0]) + std::fabs(c[1]) + std::fabs(c[2]) + std::fabs(c[3])) + 1e-6;
-      allOutside = c[3] + sign * c[axis] < -margin;
-    }
-    if (allOutside) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -121,11 +95,14 @@ void Billboard::draw(Billboard& b, Billboard& first, int pass) {
   const float* a = first.matrixA;
   if (a[3] == 0.0f && a[7] == 0.0f && a[11] == 0.0f && a[15] == 1.0f) {
     const double spread = b.glow ? 0.5 * std::fabs(static_cast<double>(b.glowSpread)) : 0.0;
-    if (outsideClipVolume(bracketProjection, static_cast<double>(tx) + a[12],
-                          static_cast<double>(ty) + a[13], static_cast<double>(tz) + a[14],
-                          std::fabs(static_cast<double>(sx)) + spread,
-                          std::fabs(static_cast<double>(sy)) + spread))
-      return;
+    const double cx = static_cast<double>(tx) + a[12];
+    const double cy = static_cast<double>(ty) + a[13];
+    const double cz = static_cast<double>(tz) + a[14];
+    const double hx = std::fabs(static_cast<double>(sx)) + spread;
+    const double hy = std::fabs(static_cast<double>(sy)) + spread;
+    const double corners[4][3] = {
+        {cx - hx, cy - hy, cz}, {cx + hx, cy - hy, cz}, {cx - hx, cy + hy, cz}, {cx + hx, cy + hy, cz}};
+    if (outsideClipVolume(bracketProjection, corners, 4)) return;
   }
 
   glPushMatrix();

@@ -3,6 +3,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/capabilities.h"
@@ -187,6 +189,24 @@ void Object3D::writeIndexArray() {
   indexedTriangleCount = written;
 }
 
+void Object3D::updateBounds() {
+  // Every entry counts, those of removed vertices and of spare capacity too: a run's later objects
+  // may index any of them in the arrays that are drawn.
+  const size_t n = positionArray.size() / 3;
+  boundsKnown = n > 0 ? 1 : 0;
+  for (size_t s = 0; s < n; ++s) {
+    for (int c = 0; c < 3; ++c) {
+      const float x = positionArray[3 * s + c];
+      if (!std::isfinite(x)) {
+        boundsKnown = 0;
+        return;
+      }
+      if (s == 0 || x < boundsMin[c]) boundsMin[c] = x;
+      if (s == 0 || x > boundsMax[c]) boundsMax[c] = x;
+    }
+  }
+}
+
 void Object3D::rebuildBuffers() {
   growArrays();
   vertexArraysDirty = (alphaDirty || coloursDirty || texCoordsDirty || positionsDirty) ? 1 : 0;
@@ -203,6 +223,7 @@ void Object3D::rebuildBuffers() {
         positionArray[3 * s + c] = v.position[c];
       }
     }
+    updateBounds();
   }
   if (texCoordsDirty) {
     for (int m = 0; m < kArraySlots; ++m) {

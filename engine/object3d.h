@@ -281,6 +281,12 @@ class Object3D {
   std::vector<float> shellTexCoordArrays[kArraySlots];
   unsigned vertexCapacity = 0;
   unsigned triangleCapacity = 0;
+  // Object-space box of all of positionArray's positions as last refreshed, that is of what the
+  // buffers or client arrays hold; boundsKnown stays 0 until the first refresh. A run's
+  // draws are left out when the GL would clip the first object's box away whole.
+  float boundsMin[3] = {0.0f, 0.0f, 0.0f};
+  float boundsMax[3] = {0.0f, 0.0f, 0.0f};
+  uint8_t boundsKnown = 0;
 
   RenderTargetPool* pool = nullptr;  // set by the world's update; refraction and shadow passes
 
@@ -332,6 +338,8 @@ class Object3D {
     std::vector<float> normals, ambientColours, shellBaseColours, texCoords;
   };
   void growArrays();
+  // Sets boundsMin/boundsMax/boundsKnown from positionArray (unknown if a position is not finite).
+  void updateBounds();
   void writeIndexArray();
   // Uploads the render arrays into the vertex buffers; surfaceOnly uploads only the texture
   // coordinates and colours (objects inside a batch run, which draw the first object's geometry).

@@ -7,6 +7,7 @@
 
 #include "engine/camera.h"
 #include "engine/capabilities.h"
+#include "engine/clip_volume.h"
 #include "engine/matrix.h"
 #include "engine/object3d.h"
 #include "engine/object3d_sampling.h"
@@ -320,6 +321,16 @@ void Object3D::drawGeometry(int passType) {
   unsigned count = 3 * indexedTriangleCount;
   if (count > indexArray.size()) count = static_cast<unsigned>(indexArray.size());
   if (vertexSlotCount == 0 || vertexSlotCount > batch.vertexLimit) return;
+  // The run draws the first object's positions: when the GL would clip their box away whole under
+  // the current matrices, the draw could change no pixel and is not sent.
+  const Object3D& owner = *batch.owner;
+  if (owner.boundsKnown) {
+    GLfloat modelview[16];
+    GLfloat projection[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    if (boxOutsideClipVolume(modelview, projection, owner.boundsMin, owner.boundsMax)) return;
+  }
   if (useVertexBufferObjects) {
     count = std::min(count, batch.indexLimit);
     if (count == 0) return;

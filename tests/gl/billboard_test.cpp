@@ -6,6 +6,8 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/camera.h"
 #include "object3d_shapes.h"
 #include "support/gl_test_window.h"
@@ -42,13 +44,18 @@ class BillboardTest : public ::testing::Test {
     b.blendMode = 1;
   }
 
-  // Pixel position (x from the left, y from the top) where the camera's full view puts p.
-  void project(const Vec3& p, double& x, double& y) {
-    GLdouble mv[16], pr[16];
+  // The camera's stored modelview and projection matrices as GLU takes them.
+  void cameraMatrices(GLdouble* mv, GLdouble* pr) {
     for (int i = 0; i < 16; ++i) {
       mv[i] = camera.modelviewMatrix[i];
       pr[i] = camera.projectionMatrix[i];
     }
+  }
+
+  // Pixel position (x from the left, y from the top) where the camera's full view puts p.
+  void project(const Vec3& p, double& x, double& y) {
+    GLdouble mv[16], pr[16];
+    cameraMatrices(mv, pr);
     const GLint vp[4] = {0, 0, kSize, kSize};
     GLdouble z;
     gluProject(p.x, p.y, p.z, mv, pr, vp, &x, &y, &z);
@@ -225,6 +232,84 @@ TEST_F(BillboardTest, GlowCopiesAndBlendModes) {
   EXPECT_EQ(env, GL_ADD);
   glGetIntegerv(GL_BLEND_SRC, &source);
   EXPECT_EQ(source, GL_SRC_ALPHA);
+}
+
+TEST_F(BillboardTest, BillboardsReachingIntoTheViewByASliverAreDrawn) {
+  // Billboards wholly outside the view are not sent; one whose quad (or glow copy) reaches a
+  // couple of pixels into the view must still show there, on every side, and the bracket's
+  // colour is the last billboard's whether it was sent or not.
+  camera.roll = 0;
+  camera.yaw = 0;
+  camera.lookAtPitch = 0;
+  camera.beginView();
+  Camera::endView();
+  double cx, cy, edgeX, edgeY;
+  project(Vec3(0, 0, 0), cx, cy);
+  project(Vec3(0.25f, 0.25f, 0), edgeX, edgeY);
+  const double half = std::fabs(edgeX - cx);  // the quad's half size in pixels
+  ASSERT_GT(half, 2.0);
+  GLdouble mv[16], pr[16];
+  cameraMatrices(mv, pr);
+  const GLint vp[4] = {0, 0, kSize, kSize};
+  GLdouble winX, winY, winZ;
+  gluProject(0, 0, 0, mv, pr, vp, &winX, &winY, &winZ);
+
+  struct Case {
+    int side;       // 0 left, 1 right, 2 bottom, 3 top of the window
+    double inside;  // pixels by which the quad's inner edge lies inside the view
+    float spread;   // glow spread (0: one plain quad)
+    bool seen;
+  };
+  const float spreadOfThreePixels = static_cast<float>(2 * 0.25 * (3 + 2) / half);
+  const Case cases[] = {
+      {0, 2, 0, true},   {1, 2, 0, true},  {2, 2, 0, true},  {3, 2, 0, true},
+      {0, -2, 0, false}, {1, -3, 0, false}, {2, -2, 0, false}, {3, -3, 0, false},
+      // The plain quad would stay 2 pixels outside; its glow copies reach 3 pixels in.
+      {1, -2, spreadOfThreePixels, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "side " << c.side << " inside " << c.inside << " spread "
+                                    << c.spread);
+    // Window position of the centre: the inner edge `inside` pixels from the border.
+    double x = kSize / 2.0, y = kSize / 2.0;
+    const double offset = c.inside - half;
+    if (c.side == 0) x = offset;
+    if (c.side == 1) x = kSize - offset;
+    if (c.side == 2) y = offset;
+    if (c.side == 3) y = kSize - offset;
+    GLdouble px, py, pz;
+    ASSERT_TRUE(gluUnProject(x, y, winZ, mv, pr, vp, &px, &py, &pz));
+    Billboard b(&camera, true);
+    dress(b, Vec3(float(px), float(py), float(pz)), Vec3(1, 0, 0));
+    b.glow = c.spread > 0;
+    b.glowSpread = c.spread;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    camera.beginView();
+    Billboard::begin(b);
+    Billboard::draw(b, b, 0);
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_FLOAT_EQ(colour[0], 1.0f);
+    EXPECT_FLOAT_EQ(colour[3], b.glow ? 0.75f : 1.0f);
+    Billboard::end(b);
+    Camera::endView();
+    const Blob blob = findBlob(readWindow(), 0);
+    if (c.seen) {
+      EXPECT_GT(blob.count, 0);
+    } else {
+      EXPECT_EQ(blob.count, 0);
+    }
+  }
+  // Behind the eye: nothing.
+  Billboard behind(&camera, true);
+  dress(behind, Vec3(0, 0, -12), Vec3(1, 0, 0));
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  camera.beginView();
+  Billboard::begin(behind);
+  Billboard::draw(behind, behind, 0);
+  Billboard::end(behind);
+  Camera::endView();
+  EXPECT_EQ(findBlob(readWindow(), 0).count, 0);
 }
 
 }  // namespace

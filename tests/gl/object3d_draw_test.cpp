@@ -120,6 +120,48 @@ TEST_F(Object3DDraw, BatchedObjectsKeepTheirOwnColours) {
   usePath(Path::VertexBuffers);
 }
 
+// Draws the GL would clip away whole are not sent, and the run around them stays whole: a first
+// object outside the view still sets the run up, an object reaching into the view by two pixels
+// on either side shows there, and the last one, outside too, still resets.
+TEST_F(Object3DDraw, RunsKeepWorkingWhenTheirObjectsLieOutsideTheView) {
+  const Vec3 colours[4] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1), Vec3(1, 1, 0)};
+  // Unrotated cubes of half size 1 in the flat view (20 pixels per unit): far left, two pixels
+  // into the left border, two pixels into the right border, far right.
+  const float xs[4] = {-20.0f, -5.9f, 5.9f, 20.0f};
+  for (Path path : {Path::VertexBuffers, Path::ClientArrays}) {
+    SCOPED_TRACE(pathName(path));
+    usePath(path);
+    std::unique_ptr<Object3D> cubes[4];
+    for (int i = 0; i < 4; ++i) {
+      Material m;
+      m.colourScale = colours[i];
+      cubes[i] = std::make_unique<Object3D>();
+      Object3D& o = *cubes[i];
+      o.setMaterial(m);
+      addBoxGeometry(o, 1.0f);
+      o.position = Vec3(xs[i], 0, 0);
+      o.setupState = i == 0;
+      o.resetState = i == 3;
+      o.firstInBatch = i == 0;
+      o.lastInBatch = i == 3;
+      prepare(o);
+    }
+    resetAllUnits();
+    flatView();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    for (auto& o : cubes) o->draw(0, true, 0, true);
+    expectStateReset(pathName(path));
+    TestImage image = readWindow();
+    const Rgb green = pixel(image, 1, 50), blue = pixel(image, 198, 50);
+    EXPECT_TRUE(green.g > 100 && green.r < 20 && green.b < 20) << green.r << " " << green.g << " " << green.b;
+    EXPECT_TRUE(blue.b > 100 && blue.r < 20 && blue.g < 20) << blue.r << " " << blue.g << " " << blue.b;
+    EXPECT_EQ(pixel(image, 3, 50).sum(), 0);
+    EXPECT_EQ(pixel(image, 196, 50).sum(), 0);
+  }
+  usePath(Path::VertexBuffers);
+}
+
 // Quads in columns: each material lays its layers over a white vertex colour.
 TEST_F(Object3DDraw, LayerCountsAndModesInEveryPath) {
   const uint8_t orange[4] = {255, 128, 64, 255}, blue[4] = {0, 0, 128, 255},
