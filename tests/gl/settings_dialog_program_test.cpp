@@ -1,4 +1,4 @@
-// The first program's settings dialog, operated with xdotool on the test display: it appears after
+// The first program's settings dialog, operated with keys and mouse clicks on the test display: it appears after
 // the display probe, "End" ends the program before the demo's window exists, Escape, Enter and the
 // close request leave it open, and its choices (audio, the display mode) reach the demo. The test
 // has an X server of its own.

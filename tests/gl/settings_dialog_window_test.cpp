@@ -1,5 +1,5 @@
 // The settings dialog in a real window of this process, with a display-mode list of the test's own:
-// the main thread runs the dialog while a second thread acts as the viewer with xdotool (mouse
+// the main thread runs the dialog while a second thread acts as the viewer (mouse
 // clicks, keys) and takes screenshots, written under the test-picture folder. The test has an X
 // server of its own.
 #include <gtest/gtest.h>
@@ -175,6 +175,7 @@ TEST(SettingsDialogWindow, MouseAndKeyboardChooseTheSettings) {
         },
         kTimeoutMs);
     writeTestPicture("settings_dialog_window_chosen", chosen);
+    ASSERT_GT(chosen.width, 0);
     EXPECT_FALSE(checkBoxTicked(chosen, kSettingsFullscreenId));
     EXPECT_TRUE(checkBoxTicked(chosen, kSettingsExactPixelsId));
     EXPECT_FALSE(checkBoxTicked(chosen, kSettingsAudioId));

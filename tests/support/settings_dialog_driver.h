@@ -18,7 +18,7 @@ unsigned long waitForSettingsDialog(pid_t pid, int timeoutMs);
 // Presses "Begin" with the keyboard, as the dialog opens: Tab moves the focus from the mode list to
 // it, Space presses it. Keys go to the window itself, so other windows on the screen do not matter.
 bool pressSettingsBeginWithKeys(unsigned long window);
-// Clicks the middle of control `id` (for a combo box: of its field); false when xdotool fails.
+// Clicks the middle of control `id` (for a combo box: of its field); false when the window does not exist.
 bool clickSettingsControl(unsigned long window, int id);
 
 // Pixels of `image` inside `r` for which `test(red, green, blue)` holds.

@@ -7,8 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
-
-#include "support/run_program.h"
+#include <vector>
 
 namespace {
 
@@ -17,8 +16,13 @@ XErrorHandler previousErrorHandler = nullptr;
 // Windows of other clients can go away between listing them and asking about them (a program's
 // probe window does): such a request fails with BadWindow, which must not end the test program as
 // Xlib's default handler would. Every other error goes to the handler that was there before.
+unsigned long vanishedWindowErrors = 0;
+
 int ignoreVanishedWindows(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow) return 0;
+  if (error->error_code == BadWindow) {
+    ++vanishedWindowErrors;
+    return 0;
+  }
   return previousErrorHandler ? previousErrorHandler(display, error) : 0;
 }
 
@@ -126,16 +130,73 @@ bool sendCloseRequest(unsigned long window) {
   return sent != 0;
 }
 
-bool sendKey(unsigned long window, const std::string& action, const std::string& keyName) {
-  ProgramLaunch launch;
-  launch.path = "xdotool";
-  launch.arguments = {action, "--window", std::to_string(window), keyName};
-  // xdotool fails before it sends anything when its connection is dropped (see openDisplay).
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    if (runCommand(launch, 10000).exitCode == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+namespace {
+
+// Input events are sent straight to the window that would receive them, as a display without a
+// window manager delivers them, and each at most once: an event that reached the window must not be
+// sent again because of a late error. Each carries a time of its own, a few milliseconds after the
+// last one: SDL takes a release followed by a press of the same key at the same time for the
+// keyboard's auto-repeat and drops both, which would swallow the second of two quick presses.
+struct InputEvent {
+  int type;
+  long mask;
+  unsigned int state;
+  unsigned int detail;  // key code or button
+};
+
+bool sendInputEvents(Display* display, Window target, int x, int y, const std::vector<InputEvent>& events) {
+  static Time lastTime = 0;
+  Window root = DefaultRootWindow(display), child = None;
+  int rootX = 0, rootY = 0;
+  if (!XTranslateCoordinates(display, target, root, x, y, &rootX, &rootY, &child)) return false;
+  const unsigned long errorsBefore = vanishedWindowErrors;
+  for (const InputEvent& e : events) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    const Time now = static_cast<Time>(ms.count() & 0xffffffff);
+    lastTime = lastTime != 0 && now < lastTime + 5 ? lastTime + 5 : now;
+    // Key, button and motion events share these fields.
+    XEvent event = {};
+    event.xkey.type = e.type;
+    event.xkey.display = display;
+    event.xkey.window = target;
+    event.xkey.root = root;
+    event.xkey.subwindow = None;
+    event.xkey.time = lastTime;
+    event.xkey.x = x;
+    event.xkey.y = y;
+    event.xkey.x_root = rootX;
+    event.xkey.y_root = rootY;
+    event.xkey.state = e.state;
+    event.xkey.same_screen = True;
+    if (e.type == MotionNotify) {
+      event.xmotion.is_hint = NotifyNormal;
+    } else if (e.type == ButtonPress || e.type == ButtonRelease) {
+      event.xbutton.button = e.detail;
+    } else {
+      event.xkey.keycode = e.detail;
+    }
+    if (!XSendEvent(display, target, True, e.mask, &event)) return false;
   }
-  return false;
+  XSync(display, False);
+  return vanishedWindowErrors == errorsBefore;
+}
+
+}  // namespace
+
+bool sendKey(unsigned long window, const std::string& action, const std::string& keyName) {
+  const bool press = action == "key" || action == "keydown";
+  const bool release = action == "key" || action == "keyup";
+  if (!press && !release) return false;
+  DisplayConnection c;
+  if (!c.display) return false;
+  const KeySym symbol = XStringToKeysym(keyName.c_str());
+  const KeyCode code = symbol == NoSymbol ? 0 : XKeysymToKeycode(c.display, symbol);
+  if (!code) return false;
+  std::vector<InputEvent> events;
+  if (press) events.push_back({KeyPress, KeyPressMask, 0, code});
+  if (release) events.push_back({KeyRelease, KeyReleaseMask, 0, code});
+  return sendInputEvents(c.display, window, 1, 1, events);
 }
 
 std::string windowTitle(unsigned long window) {
@@ -187,13 +248,27 @@ TestImage captureWindow(unsigned long window) {
 }
 
 bool clickAt(unsigned long window, int x, int y) {
-  ProgramLaunch launch;
-  launch.path = "xdotool";
-  launch.arguments = {"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
-                      "click", "1"};
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    if (runCommand(launch, 10000).exitCode == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  DisplayConnection c;
+  if (!c.display) return false;
+  // The innermost window at the point takes the click (SDL draws into a child of its top-level
+  // window), with the point in its own coordinates.
+  Window target = window;
+  int tx = x, ty = y;
+  for (;;) {
+    Window next = None, unused = None;
+    int nx = 0, ny = 0;
+    if (!XTranslateCoordinates(c.display, target, target, tx, ty, &nx, &ny, &next)) return false;
+    if (next == None) break;
+    if (!XTranslateCoordinates(c.display, target, next, tx, ty, &nx, &ny, &unused)) return false;
+    target = next;
+    tx = nx;
+    ty = ny;
   }
-  return false;
+  // The pointer goes there too, as a viewer's would; SDL places a click where the last motion was.
+  XWarpPointer(c.display, None, target, 0, 0, 0, 0, tx, ty);
+  XSync(c.display, False);
+  return sendInputEvents(c.display, target, tx, ty,
+                         {{MotionNotify, PointerMotionMask, 0, 0},
+                          {ButtonPress, ButtonPressMask, 0, Button1},
+                          {ButtonRelease, ButtonReleaseMask, Button1Mask, Button1}});
 }

@@ -21,8 +21,9 @@ unsigned long waitForWindow(pid_t pid, int timeoutMs);
 WindowSize windowSize(unsigned long window);
 // Sends the window manager's close request (WM_DELETE_WINDOW), as a window's close button does.
 bool sendCloseRequest(unsigned long window);
-// Key events sent to the window with xdotool ("key", "keydown" or "keyup" and a key name such as
-// "Escape" or "Up"); false when xdotool fails.
+// Key events sent to the window ("key" for a press and a release, "keydown" or "keyup") of a key
+// named as X names its keysyms ("Escape", "Up", "space"); false when the window or the key does
+// not exist, each event being sent at most once.
 bool sendKey(unsigned long window, const std::string& action, const std::string& keyName);
 
 // The window's pixels as the X server holds them (top row first, alpha 255); empty when the window
@@ -32,6 +33,6 @@ TestImage captureWindow(unsigned long window);
 std::string windowTitle(unsigned long window);
 // Polls for a top-level window of `pid` titled `title` for up to `timeoutMs`; 0 when none appears.
 unsigned long waitForWindowTitled(pid_t pid, const std::string& title, int timeoutMs);
-// Moves the pointer to (x, y) inside the window and clicks the left button there, with xdotool;
-// false when xdotool fails.
+// Moves the pointer to (x, y) inside the window and clicks the left button there; false when the
+// window does not exist, each event being sent at most once.
 bool clickAt(unsigned long window, int x, int y);
