@@ -16,11 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/gradient_noise.h"
 #include "engine/render_target_pool.h"
 #include "engine/texture_manager.h"
+#include "engine/vec3.h"
 #include "framework/main_demo.h"
 #include "framework/scene.h"
+#include "scenes/scene_recipe.h"
 #include "support/gl_call_recorder.h"
+#include "support/scene_checks.h"
 #include "support/scene_harness.h"
 
 namespace {
@@ -44,6 +48,15 @@ BlendFactors factorsOf(Blend blend) {
   }
 }
 
+// How a smeared image's layers are stretched: layer i by ((sign 0.2 na + i / 25) smear 10.5 + 1,
+// gain nb smear + 1) with na, nb the scene's noise at points that move with S - timeOrigin.
+struct Smear {
+  float smear = kUnchecked;  // m
+  float timeOrigin = 0;
+  float sign = 1;
+  float gain = 1;
+};
+
 // One overlay item: a tint quad (colour (c, c, c, a)) or an image drawn in layers, each layer a
 // quad of half-size 1.05 in the tint colour and one of half-size 1 in dark grey.
 struct OverlayItem {
@@ -53,7 +66,7 @@ struct OverlayItem {
   int layers = 0;
   float tint[4] = {0, 0, 0, 0};          // colour of the wider quad of a layer
   float darkAlpha = 0;                   // alpha of the (0.02, 0.02, 0.02) quad
-  float smear = kUnchecked;              // m: how far the layers are stretched
+  Smear smear;
   Blend blend = Unchecked;
   float depth = kUnchecked;              // the quads' shift along z (modelview translation)
 };
@@ -68,7 +81,7 @@ OverlayItem tint(float c, float a, Blend blend, float depth = kUnchecked) {
 }
 
 OverlayItem layers(const std::string& name, int count, const float (&colour)[4], float darkAlpha,
-                   Blend blend, float depth = kUnchecked, float smear = kUnchecked) {
+                   Blend blend, float depth = kUnchecked, Smear smear = Smear()) {
   OverlayItem item;
   item.image = true;
   item.name = name;
@@ -140,13 +153,13 @@ std::vector<ScenePasses> allScenes() {
       {"bordersWithout", true, 8,
        {{1000, 0.45f, kTapAlpha,
          {tint(0, 1, AlphaOver, 0.667f),
-          layers("zephb", 25, kTitle, 0.75f, AlphaAdd, 0.667f + 0.15f * 0.975528f - 0.1f, 0.004f)}},
+          layers("zephb", 25, kTitle, 0.75f, AlphaAdd, 0.667f + 0.15f * 0.975528f - 0.1f, {0.004f, 0, 1, 2.2f})}},
         {2500, 0.45f, kTapAlpha,
          {tint(0, 0.5f, AlphaOver, 0.667f),
-          layers("zephb", 25, kTitle, 0.75f, AlphaAdd, 0.667f + 0.15f * 0.853553f - 0.1f, 0.004f)}},
+          layers("zephb", 25, kTitle, 0.75f, AlphaAdd, 0.667f + 0.15f * 0.853553f - 0.1f, {0.004f, 0, 1, 2.2f})}},
         {3750, 0.45f, kTapAlpha,
          {tint(0, 0, AlphaOver, 0.667f),
-          layers("zephb", 25, kTitleHalf, 0.375f, AlphaAdd, 0.667f + 0.15f * 0.691342f - 0.1f, 0.004f)}},
+          layers("zephb", 25, kTitleHalf, 0.375f, AlphaAdd, 0.667f + 0.15f * 0.691342f - 0.1f, {0.004f, 0, 1, 2.2f})}},
         {5000, 0.45f, kTapAlpha, {}}},
        // pulse from 27.1875 s: on 37.5 + 0.04, off 37.5 + 0.4; alpha scale 0.85 + 0.15 p.
        {{37540, 0.52f, 1.0f * kTapAlpha, {}}, {37900, 0.4f, 0.94f * kTapAlpha, {}}}},
@@ -163,15 +176,15 @@ std::vector<ScenePasses> allScenes() {
        {{10000, 0.45f - 0.333f * 0.0000448947f, kTapAlpha, {}},
         {20165, 0.45f, kTapAlpha,
          {tint(0.5f, 0.5f, Squares, 0.67f),
-          layers("oj", 25, kCool, 0.75f, AlphaOver, 0.67f + 0.15f * 0.0107095f - 0.1f, 0.972472f)}},
+          layers("oj", 25, kCool, 0.75f, AlphaOver, 0.67f + 0.15f * 0.0107095f - 0.1f, {0.972472f, 10, 1, 1.2f})}},
         {22500, 0.45f - 0.333f * 0.1320941f, kTapAlpha,
-         {tint(0, 0, Squares, 0.67f), layers("oj", 25, kCoolHalf, 0.375f, AlphaOver, 0.72f, 0.05f)}},
+         {tint(0, 0, Squares, 0.67f), layers("oj", 25, kCoolHalf, 0.375f, AlphaOver, 0.72f, {0.05f, 10, 1, 1.2f})}},
         {23865, 0.45f, kTapAlpha,
          {tint(0, 0, Squares, 0.67f), tint(0.5f, 0.5f, AlphaOver, 0.67f),
-          layers("uz", 25, kCool, 0.75f, AlphaOver, 0.67f + 0.15f * 0.0107095f - 0.1f, 0.972472f)}},
+          layers("uz", 25, kCool, 0.75f, AlphaOver, 0.67f + 0.15f * 0.0107095f - 0.1f, {0.972472f, 13.7f, -1, 1.2f})}},
         {25260, 0.45f - 0.333f * 0.2724232f, kTapAlpha,
          {tint(0, 0, Squares, 0.67f), tint(0, 0, AlphaOver, 0.67f),
-          layers("uz", 25, kCool, 0.75f, AlphaOver, 0.67f + 0.15f * 0.689890f - 0.1f, 0.05f)}}},
+          layers("uz", 25, kCool, 0.75f, AlphaOver, 0.67f + 0.15f * 0.689890f - 0.1f, {0.05f, 13.7f, -1, 1.2f})}}},
        // pulse from 45 s: on 71.25 + 0.04, off + 0.4 (scene pulse 0 there); alpha scale 1 + 0.1 p.
        // The first block's tint now adds (additive composite); both images are gone (S > 26.45).
        {{71290, 0.52f, 1.052f * kTapAlpha, {tint(0, 0, Additive, 0.67f), tint(0, 0, AlphaOver, 0.67f)}},
@@ -248,11 +261,11 @@ std::vector<ScenePasses> allScenes() {
        {{15000, 0.45f, kTapAlpha, {}},
         {15750, 0.45f, kTapAlpha,
          {tint(0.5f, 0.5f, AlphaOver),
-          layers("zephb", 25, kTitle, 0.75f, AlphaAdd, 0.15f * 0.0138150f - 0.1f, 0.996966f)}},
+          layers("zephb", 25, kTitle, 0.75f, AlphaAdd, 0.15f * 0.0138150f - 0.1f, {0.996966f, 0, 1, 2.2f})}},
         {20500, 0.45f, kTapAlpha,
-         {tint(0, 0.5f, AlphaOver), layers("zephb", 25, kTitle, 0.75f, AlphaAdd, 0.15f * 0.578217f - 0.1f, 0.004f)}},
+         {tint(0, 0.5f, AlphaOver), layers("zephb", 25, kTitle, 0.75f, AlphaAdd, 0.15f * 0.578217f - 0.1f, {0.004f, 0, 1, 2.2f})}},
         {22000, 0.45f, kTapAlpha,
-         {tint(0, 1, AlphaOver), layers("zephb", 25, kTitle, 0.75f, AlphaAdd, 0.15f * 0.793893f - 0.1f, 0.004f)}}},
+         {tint(0, 1, AlphaOver), layers("zephb", 25, kTitle, 0.75f, AlphaAdd, 0.15f * 0.793893f - 0.1f, {0.004f, 0, 1, 2.2f})}}},
        // pulse from 232.5 s: on 236.25 + 0.04, off + 0.4; alpha scale 0.9 + 0.15 p.
        {{236290, 0.52f, 1.026f * kTapAlpha, {}}, {236650, 0.4f, 0.96f * kTapAlpha, {}}}},
   };
@@ -317,7 +330,7 @@ void expectBlend(const RecordedDraw& q, Blend blend, const std::string& what) {
 // The overlays' quads in order: an untextured quad is a tint; a run of textured quads on one
 // texture is an image's layers (two quads each).
 void expectOverlays(const std::vector<RecordedDraw>& quads, const std::vector<OverlayItem>& want,
-                    const TextureManager& textures) {
+                    const TextureManager& textures, const RecipeScene& scene) {
   size_t next = 0;
   for (size_t n = 0; n < want.size(); ++n) {
     const OverlayItem& item = want[n];
@@ -336,7 +349,6 @@ void expectOverlays(const std::vector<RecordedDraw>& quads, const std::vector<Ov
     size_t end = next;
     while (end < quads.size() && quads[end].state.texture2D && quads[end].state.texture == texture) ++end;
     ASSERT_EQ(end - next, 2u * item.layers) << what << ": two quads per layer";
-    float widest = 0;
     for (int layer = 0; layer < item.layers; ++layer) {
       const RecordedDraw& wide = quads[next + 2 * layer];
       const RecordedDraw& dark = quads[next + 2 * layer + 1];
@@ -349,13 +361,17 @@ void expectOverlays(const std::vector<RecordedDraw>& quads, const std::vector<Ov
           << where << ": " << colourText(dark.vertices[0]);
       expectBlend(wide, item.blend, where);
       if (!std::isnan(item.depth)) EXPECT_NEAR(translationZ(wide), item.depth, 1e-4f) << where;
-      widest = std::max(widest, wide.state.modelview[0]);
-    }
-    // Layer i is stretched by (+-0.2 noise + i / 25) m 10.5 + 1 across, the noise within [-1, 1]:
-    // the last layer's stretch lies between 1 + 0.76 * 10.5 m and 1 + 1.16 * 10.5 m.
-    if (!std::isnan(item.smear)) {
-      EXPECT_GE(widest, 1 + 0.76f * 10.5f * item.smear - 1e-4f) << what << ": smear";
-      EXPECT_LE(widest, 1 + 1.16f * 10.5f * item.smear + 1e-4f) << what << ": smear";
+      const Smear& smear = item.smear;
+      if (std::isnan(smear.smear)) continue;
+      // The stretch of layer i, from the scene's own noise generators at the layer's points.
+      const float elapsed = scene.S - smear.timeOrigin;
+      const float na = scene.noise0->noise(Vec3(0.11f * layer + 0.1f * elapsed, 1.53f, 4.3f));
+      const float nb = scene.noise2->noise(Vec3(0.88f * elapsed, 0.5f, 0.1234f * layer + 0.5f));
+      const float across = (smear.sign * 0.2f * na + layer / 25.0f) * smear.smear * 10.5f + 1;
+      const float up = smear.gain * nb * smear.smear + 1;
+      EXPECT_NEAR(wide.state.modelview[0], across, 2e-3f) << where << ": stretch across";
+      EXPECT_NEAR(wide.state.modelview[5], up, 2e-3f) << where << ": stretch up";
+      EXPECT_EQ(dark.state.modelview[0], wide.state.modelview[0]) << where;
     }
     next = end;
   }
@@ -382,7 +398,8 @@ void expectFrame(SceneHarness& harness, GlCallRecorder& recorder, const ScenePas
 
   expectBlur(recorder.quadsIn(RecordedPhase::Blur), scene.blurPasses, m.amount, m.tapAlpha, pool);
   expectComposite(recorder.quadsIn(RecordedPhase::Composite), composite, pool);
-  expectOverlays(recorder.quadsIn(RecordedPhase::Overlays), m.overlays, *harness.demo().textures);
+  expectOverlays(recorder.quadsIn(RecordedPhase::Overlays), m.overlays, *harness.demo().textures,
+                 *dynamic_cast<RecipeScene*>(harness.scene()));
 }
 
 void PrintTo(const ScenePasses& scene, std::ostream* out) { *out << scene.key; }
@@ -401,6 +418,7 @@ TEST_P(ScenePassesTest, OwnDefaultsThenTheScript) {
     SCOPED_TRACE("own defaults, scene time " + std::to_string(m.ms) + " ms");
     shown->time = m.ms - 40;
     expectFrame(harness, recorder, scene, span.startMs + m.ms, m, Squares);
+    writtenBand(harness, "passes_" + scene.key + "_" + std::to_string(m.ms));
   }
   harness.useScript();
   for (const Moment& m : scene.script) {
