@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -218,5 +219,167 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& info) {
       return modeName(std::get<0>(info.param)) + (std::get<1>(info.param) ? "_separate" : "_combined");
     });
+
+}  // namespace
+
+namespace {
+
+// The further effects draw pixel quads: half-sizes 128 (full) or 64 (low) for this pool.
+class EffectGeometryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(openTestWindow(256, 256));
+    flags = std::make_unique<FlagScope>(false, true);
+    pool = std::make_unique<RenderTargetPool>(256, 256, 128, 128, 200, 150, 100, 75, 4);
+  }
+  void TearDown() override {
+    pool.reset();
+    flags.reset();
+  }
+  std::unique_ptr<FlagScope> flags;
+  std::unique_ptr<RenderTargetPool> pool;
+};
+
+// The quad among `quads` whose first corner has texture coordinates (u, v), or null.
+const RecordedDraw* quadStartingAt(const std::vector<RecordedDraw>& quads, float u, float v) {
+  for (const RecordedDraw& q : quads)
+    if (std::fabs(q.vertices[0].u - u) < kCoordTolerance && std::fabs(q.vertices[0].v - v) < kCoordTolerance)
+      return &q;
+  return nullptr;
+}
+
+// Strips 3 with weights (1, 0.5, 2), spread (2, 0.5), 2 passes: boundary j of pass k is displaced by
+// dx = 128 / 1024 * 2 * w_j * k / 2 and dy = 128 / 512 * 0.5 * w_j * k / 2, that is
+// dx = (0.125, 0.0625, 0.25) k and dy = (0.0625, 0.03125, 0.125) k, at heights -128, 0, 128. Tap
+// (r, c) shifts boundary j to u = c dx - dx / 2, v = j / 2 + r dy - dy / 2; a strip spans two
+// boundaries, from u to u + 1 across.
+TEST_F(EffectGeometryTest, StripBlurDisplacesEachBoundaryByItsWeight) {
+  const float weights[3] = {1, 0.5f, 2};
+  const float dx1[3] = {0.125f, 0.0625f, 0.25f};
+  const float dy1[3] = {0.0625f, 0.03125f, 0.125f};
+  const float height[3] = {-128, 0, 128};
+  std::vector<RecordedDraw> draws, quads;
+  std::vector<RecordedCall> copies, clears;
+  {
+    GlCallRecorder recorder;
+    pool->stripBlur(1, 2, 2.0f, 0.5f, 0, 0.1f, 0.2f, 0.3f, 3, weights);
+    draws = recorder.draws();
+    quads = recorder.quadsIn(RecordedPhase::BeforeScene);
+    copies = recorder.callsIn(RecordedPhase::BeforeScene, RecordedCall::CopyTexSubImage);
+    clears = recorder.callsIn(RecordedPhase::BeforeScene, RecordedCall::Clear);
+  }
+  // Each tap is one batch of two strips; four taps per pass.
+  ASSERT_EQ(draws.size(), 8u);
+  ASSERT_EQ(quads.size(), 16u);
+  EXPECT_EQ(clears.size(), 2u);
+  ASSERT_EQ(copies.size(), 1u);  // after every pass but the last, into the second texture
+  EXPECT_EQ(copies[0].texture, pool->textureB[1]);
+  for (int pass = 0; pass < 2; ++pass) {
+    const float k = pass + 1.0f;
+    const std::vector<RecordedDraw> ofPass(quads.begin() + 8 * pass, quads.begin() + 8 * pass + 8);
+    for (int r = 0; r < 2; ++r) {
+      for (int c = 0; c < 2; ++c) {
+        float u[3], v[3];
+        for (int j = 0; j < 3; ++j) {
+          const float dx = dx1[j] * k, dy = dy1[j] * k;
+          u[j] = c * dx - dx / 2;
+          v[j] = j / 2.0f + r * dy - dy / 2;
+        }
+        for (int j = 0; j < 2; ++j) {
+          const std::string what = "pass " + std::to_string(pass) + ", tap (" + std::to_string(r) + ", " +
+                                   std::to_string(c) + "), strip " + std::to_string(j);
+          const RecordedDraw* strip = quadStartingAt(ofPass, u[j], v[j]);
+          ASSERT_NE(strip, nullptr) << what;
+          const float want[4][4] = {{-128, height[j], u[j], v[j]},
+                                    {128, height[j], u[j] + 1, v[j]},
+                                    {128, height[j + 1], u[j + 1] + 1, v[j + 1]},
+                                    {-128, height[j + 1], u[j + 1], v[j + 1]}};
+          for (int corner = 0; corner < 4; ++corner) {
+            const RecordedVertex& p = strip->vertices[corner];
+            EXPECT_FLOAT_EQ(p.x, want[corner][0]) << what << ", corner " << corner;
+            EXPECT_FLOAT_EQ(p.y, want[corner][1]) << what << ", corner " << corner;
+            EXPECT_NEAR(p.u, want[corner][2], kCoordTolerance) << what << ", corner " << corner;
+            EXPECT_NEAR(p.v, want[corner][3], kCoordTolerance) << what << ", corner " << corner;
+          }
+          expectColour(*strip, 0.1f, 0.2f, 0.3f, 0.25390625f, what);
+          EXPECT_EQ(strip->state.texture, pass == 0 ? pool->textureA[1] : pool->textureB[1]) << what;
+          EXPECT_EQ(strip->state.blendSource, GLenum(GL_SRC_ALPHA)) << what;
+          EXPECT_EQ(strip->state.blendDestination, GLenum(GL_DST_ALPHA)) << what;
+        }
+      }
+    }
+  }
+
+  // Low size: one undisplaced low pixel quad per tap, on the low textures.
+  pool->lowRes = 1;
+  {
+    GlCallRecorder recorder;
+    pool->stripBlur(1, 2, 2.0f, 0.5f, 0, 0.1f, 0.2f, 0.3f, 3, weights);
+    quads = recorder.quadsIn(RecordedPhase::BeforeScene);
+  }
+  pool->lowRes = 0;
+  ASSERT_EQ(quads.size(), 8u);
+  for (size_t t = 0; t < quads.size(); ++t) {
+    expectQuad(quads[t], 0, 0, 1, 1, 64, 64, "low tap " + std::to_string(t));
+    EXPECT_EQ(quads[t].state.texture, t < 4 ? pool->textureC[1] : pool->textureD[1]);
+  }
+}
+
+// blurCrossfade (x, A, B): seven passes over each slot, pass p with shift s = (p + 1) 0.2 / 7
+// scaled by x for A and 1 - x for B, four taps (du, dv) = ((c s - s / 2), (r s - s / 2)) times that
+// scale over the pixel quad, each pass copied into the slot's second texture; then B's blur in
+// alpha x, A's in 1 - x, and B's sharp image in w = clamp((x - 0.95) 20, 0, 1): at x = 0.975,
+// w = 0.5.
+TEST_F(EffectGeometryTest, BlurCrossfadeShiftsEachSlotsTapsByItsShareOfTheFade) {
+  const float x = 0.975f;
+  std::vector<RecordedDraw> quads;
+  std::vector<RecordedCall> copies;
+  {
+    GlCallRecorder recorder;
+    pool->blurCrossfade(x, 1, 2);
+    quads = recorder.quadsIn(RecordedPhase::BeforeScene);
+    copies = recorder.callsIn(RecordedPhase::BeforeScene, RecordedCall::CopyTexSubImage);
+  }
+  ASSERT_EQ(quads.size(), 2u * 7 * 4 + 3);
+  ASSERT_EQ(copies.size(), 14u);
+  const int slots[2] = {1, 2};
+  const float scales[2] = {x, 1 - x};
+  for (int b = 0; b < 2; ++b) {
+    for (int p = 0; p < 7; ++p) {
+      const float s = (p + 1) * 0.2f / 7;
+      const std::vector<RecordedDraw> taps(quads.begin() + 28 * b + 4 * p, quads.begin() + 28 * b + 4 * p + 4);
+      for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 2; ++c) {
+          const float du = (c * s - s / 2) * scales[b], dv = (r * s - s / 2) * scales[b];
+          const std::string what = "slot " + std::to_string(slots[b]) + ", pass " + std::to_string(p) +
+                                   ", tap (" + std::to_string(r) + ", " + std::to_string(c) + ")";
+          const RecordedDraw* tap = quadStartingAt(taps, du, dv);
+          ASSERT_NE(tap, nullptr) << what;
+          expectQuad(*tap, du, dv, 1 + du, 1 + dv, 128, 128, what);
+          expectColour(*tap, 0, 0, 0, 0.25390625f, what);
+          EXPECT_EQ(tap->state.texture, p == 0 ? pool->textureA[slots[b]] : pool->textureB[slots[b]]) << what;
+        }
+      }
+      EXPECT_EQ(copies[7 * b + p].texture, pool->textureB[slots[b]]);
+    }
+  }
+  struct Final {
+    GLuint texture;
+    float alpha;
+    GLenum destination;
+  };
+  const Final finals[3] = {{pool->textureB[2], x, GL_DST_ALPHA},
+                           {pool->textureB[1], 1 - x, GL_DST_ALPHA},
+                           {pool->textureA[2], 0.5f, GL_ONE_MINUS_SRC_ALPHA}};
+  for (int f = 0; f < 3; ++f) {
+    const RecordedDraw& q = quads[56 + f];
+    const std::string what = "final quad " + std::to_string(f);
+    expectQuad(q, 0, 0, 1, 1, 128, 128, what);
+    EXPECT_EQ(q.state.texture, finals[f].texture) << what;
+    EXPECT_NEAR(q.vertices[0].colour[3], finals[f].alpha, 1e-6f) << what;
+    EXPECT_EQ(q.state.blendSource, GLenum(GL_SRC_ALPHA)) << what;
+    EXPECT_EQ(q.state.blendDestination, finals[f].destination) << what;
+  }
+}
 
 }  // namespace
