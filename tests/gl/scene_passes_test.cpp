@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/capabilities.h"
 #include "engine/gradient_noise.h"
 #include "engine/render_target_pool.h"
 #include "engine/texture_manager.h"
@@ -295,7 +296,9 @@ void expectBlur(const std::vector<RecordedDraw>& blurQuads, int passes, float am
     EXPECT_NEAR(spreadY / share, amount, 2e-4f) << "blur amount seen in pass " << i << " (y)";
     // No zoom: the taps cover the whole area.
     EXPECT_NEAR(tap[0].vertices[2].u - tap[0].vertices[0].u, pool.texMaxU, 1e-6f) << "pass " << i;
-    EXPECT_NEAR(tap[0].vertices[0].colour[3], tapAlpha, 2e-6f) << "tap alpha of pass " << i;
+    // Without separate blending the colour draw of a tap carries two thirds of the tap alpha.
+    const float colourAlpha = hasBlendFuncSeparate ? tapAlpha : tapAlpha * 0.666667f;
+    EXPECT_NEAR(tap[0].vertices[0].colour[3], colourAlpha, 2e-6f) << "tap alpha of pass " << i;
   }
 }
 
