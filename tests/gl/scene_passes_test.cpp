@@ -108,6 +108,7 @@ struct ScenePasses {
   std::string key;
   bool glowLit;
   int blurPasses;
+  bool glowText;               // text drawn three times into the glow pass, and only there
   std::vector<Moment> own;     // scene times, the scene's own defaults: composite squares
   std::vector<Moment> script;  // demo times, with velmora.scr: composite additive
 };
@@ -137,7 +138,7 @@ std::vector<ScenePasses> allScenes() {
       // Logo f1 = smoothInOut(15.8, out 16.2, 0.1, 0.1), credit f2 = smoothInOut(21.4, out 22.5,
       // 0.5, 0.15): half way up the logo's ramp (15.85) f = 0.5, at 16 f = 1; the credit is full at
       // 22 and half way down at 22.575; 15 layers, alphas 0.5 f and 0.75 f.
-      {"performe", true, 7,
+      {"performe", true, 7, false,
        {{10000, 0.45f, kTapAlpha, {}},
         {15850, 0.45f, kTapAlpha, {layers("corvane", 15, kCreditHalf, 0.375f, AlphaOver)}},
         {16000, 0.45f, kTapAlpha, {layers("corvane", 15, kCredit, 0.75f, AlphaOver)}},
@@ -151,7 +152,7 @@ std::vector<ScenePasses> allScenes() {
       // smoothOut(2, 1), then "zephb" in 25 additive layers, alphas 0.5 v and 0.75 v, shifted by
       // 0.15 z - 0.1 with z = smoothOut(0, 10): at S = 1, 2.5, 3.75 z = 0.975528, 0.853553,
       // 0.691342; smear 1 - 0.996 smoothIn(0, 1, power 2) = 0.004 from S = 1.
-      {"bordersWithout", true, 8,
+      {"bordersWithout", true, 8, false,
        {{1000, 0.45f, kTapAlpha,
          {tint(0, 1, AlphaOver, 0.667f),
           layers("zephb", 25, kTitle, 0.75f, AlphaAdd, 0.667f + 0.15f * 0.975528f - 0.1f, {0.004f, 0, 1, 2.2f})}},
@@ -173,7 +174,7 @@ std::vector<ScenePasses> allScenes() {
       // 0.67 + 0.15 z - 0.1 with z = smoothIn(start, 2.5) (0.0107095 at 0.165 s, 1 at 2.5 s, 0.689890
       // at 1.56 s), smear 1 - 0.95 smoothIn(start, 0.5, power 2) (0.972472 at 0.165 s, then 0.05).
       // Once v is 0 the layers change no pixel; the tint quad is still drawn.
-      {"bordersWithin", false, 8,
+      {"bordersWithin", false, 8, false,
        {{10000, 0.45f - 0.333f * 0.0000448947f, kTapAlpha, {}},
         {20165, 0.45f, kTapAlpha,
          {tint(0.5f, 0.5f, Squares, 0.67f),
@@ -192,14 +193,14 @@ std::vector<ScenePasses> allScenes() {
         {71650, 0.4f, kTapAlpha, {tint(0, 0, Additive, 0.67f), tint(0, 0, AlphaOver, 0.67f)}}}},
 
       // No overlays.
-      {"bordersWithme", true, 8,
+      {"bordersWithme", true, 8, false,
        {{5000, 0.45f, kTapAlpha, {}}, {20000, 0.45f, kTapAlpha, {}}},
        // pulse from 75 s: on 78.75 + 0.04, off + 0.4; alpha scale 0.9 + 0.1 p.
        {{78790, 0.52f, kTapAlpha, {}}, {79150, 0.4f, 0.96f * kTapAlpha, {}}}},
 
       // Fade to black a = smoothIn(34, 1) of U = S + 16, frame shifted by 0.5: none at S = 18
       // exactly, half at 18.5.
-      {"bordersWiththem", true, 6,
+      {"bordersWiththem", true, 6, true,
        {{10000, 0.45f, kTapAlpha, {}},
         {18000, 0.45f, kTapAlpha, {}},
         {18500, 0.45f, kTapAlpha, {tint(0, 0.5f, AlphaOver, 0.5f)}}},
@@ -209,7 +210,7 @@ std::vector<ScenePasses> allScenes() {
 
       // Fade from black a = smoothOut(13.75, 3.25) of U = S + 13, frame shifted by 0.5: 1 at S = 0.5,
       // 0.5 at 2.375, none at 4.5.
-      {"bordersWithus", true, 8,
+      {"bordersWithus", true, 8, false,
        {{500, 0.45f, kTapAlpha, {tint(0, 1, AlphaOver, 0.5f)}},
         {2375, 0.45f, kTapAlpha, {tint(0, 0.5f, AlphaOver, 0.5f)}},
         {4500, 0.45f, kTapAlpha, {}}},
@@ -219,7 +220,7 @@ std::vector<ScenePasses> allScenes() {
       // White flashes (1, 1, 1, a^4), a = smoothOut(0, 0.75) + the decays (0.75 s) of the beats
       // already passed (1, 2.9, ... 14, ...): half way down a decay a^4 = 0.0625; at S = 14 exactly
       // the beat at 14 adds nothing yet and the one at 12.3 has decayed.
-      {"bordersMeetus", true, 6,
+      {"bordersMeetus", true, 6, false,
        {{375, 0.45f, kTapAlpha, {tint(1, 0.0625f, AlphaOver, 0.5f)}},
         {14000, 0.45f, kTapAlpha, {}},
         {14375, 0.45f, kTapAlpha, {tint(1, 0.0625f, AlphaOver, 0.5f)}},
@@ -228,7 +229,7 @@ std::vector<ScenePasses> allScenes() {
        {{144415, 0.52f, 0.844f * kTapAlpha, {}}, {144775, 0.4f, 0.8f * kTapAlpha, {}}}},
 
       // White flashes as bordersMeetus with the beats 1, 2.8, 3.8, 4.8, 6.5.
-      {"bordersWithyou", true, 7,
+      {"bordersWithyou", true, 7, false,
        {{375, 0.45f, kTapAlpha, {tint(1, 0.0625f, AlphaOver, 0.5f)}},
         {1900, 0.45f, kTapAlpha, {}},
         {2800, 0.45f, kTapAlpha, {}},
@@ -240,7 +241,7 @@ std::vector<ScenePasses> allScenes() {
       // Blur amount 0.45 - 0.25 pulse, pulse = a^4 of the beat decays as bordersMeetus: 0.0625 half
       // way down, at S = 1.15 (0.15 s into the beat at 1) a = 0.5 + 0.5 cos(0.2 pi) = 0.904508,
       // pulse 0.669346; none at 1.9. No overlays.
-      {"bordersRolin", false, 8,
+      {"bordersRolin", false, 8, false,
        {{375, 0.45f - 0.25f * 0.0625f, kTapAlpha, {}},
         {1150, 0.45f - 0.25f * 0.669346f, kTapAlpha, {}},
         {1900, 0.45f, kTapAlpha, {}}},
@@ -249,7 +250,7 @@ std::vector<ScenePasses> allScenes() {
        {{189415, 0.52f, 1.1456f * kTapAlpha, {}}, {189775, 0.4f, 1.08f * kTapAlpha, {}}}},
 
       // No overlays.
-      {"bordersRolout", true, 7,
+      {"bordersRolout", true, 7, false,
        {{3000, 0.45f, kTapAlpha, {}}, {12000, 0.45f, kTapAlpha, {}}},
        // pulse from 217.5 s: on 221.25 + 0.04, off + 0.4; alpha scale 0.6 + 0.2 p.
        {{221290, 0.52f, 0.896f * kTapAlpha, {}}, {221650, 0.4f, 0.84f * kTapAlpha, {}}}},
@@ -258,7 +259,7 @@ std::vector<ScenePasses> allScenes() {
       // smoothIn(20, 1) begins, then (0, fade); then "zephb" in 25 additive layers at visibility 1,
       // shifted by 0.15 z - 0.1 with z = smoothIn(15, 10) (0.0138150 at 15.75, 0.578217 at 20.5,
       // 0.793893 at 22), smear 1 - 0.996 smoothIn(15, 4, power 2) (0.996966 at 15.75, then 0.004).
-      {"bordersRollus", true, 6,
+      {"bordersRollus", true, 6, false,
        {{15000, 0.45f, kTapAlpha, {}},
         {15750, 0.45f, kTapAlpha,
          {tint(0.5f, 0.5f, AlphaOver),
@@ -381,6 +382,38 @@ void expectOverlays(const std::vector<RecordedDraw>& quads, const std::vector<Ov
   EXPECT_EQ(next, quads.size()) << "quads after the expected overlays";
 }
 
+// The greetings text: glyph quads in colour (0, 0, 0.2, 1), drawn into the glow pass in three
+// passes over the same glyphs; it never reaches the normal pass or the overlays.
+void expectGlowText(const GlCallRecorder& recorder, bool glowText) {
+  auto glyphsIn = [&](RecordedPhase phase) {
+    std::vector<RecordedDraw> glyphs;
+    for (const RecordedDraw& q : recorder.quadsIn(phase))
+      if (q.state.texture2D && colourIs(q.vertices[0], 0, 0, 0.2f, 1)) glyphs.push_back(q);
+    return glyphs;
+  };
+  EXPECT_TRUE(glyphsIn(RecordedPhase::NormalPass).empty()) << "text in the normal pass";
+  EXPECT_TRUE(glyphsIn(RecordedPhase::Overlays).empty()) << "text in the overlays";
+  const std::vector<RecordedDraw> glyphs = glyphsIn(RecordedPhase::GlowPass);
+  if (!glowText) {
+    EXPECT_TRUE(glyphs.empty()) << "text in the glow pass";
+    return;
+  }
+  ASSERT_FALSE(glyphs.empty()) << "no text in the glow pass";
+  ASSERT_EQ(glyphs.size() % 3, 0u) << glyphs.size() << " glyph quads: not three equal passes";
+  const size_t perPass = glyphs.size() / 3;
+  for (size_t g = 0; g < perPass; ++g) {
+    for (int pass = 1; pass < 3; ++pass) {
+      const RecordedDraw& again = glyphs[pass * perPass + g];
+      for (int m = 0; m < 16; ++m)
+        ASSERT_EQ(again.state.modelview[m], glyphs[g].state.modelview[m]) << "glyph " << g << ", pass " << pass;
+      for (int c = 0; c < 4; ++c) {
+        ASSERT_EQ(again.vertices[c].x, glyphs[g].vertices[c].x) << "glyph " << g << ", pass " << pass;
+        ASSERT_EQ(again.vertices[c].u, glyphs[g].vertices[c].u) << "glyph " << g << ", pass " << pass;
+      }
+    }
+  }
+}
+
 // One frame recorded and checked against the moment.
 void expectFrame(SceneHarness& harness, GlCallRecorder& recorder, const ScenePasses& scene, int demoMs,
                  const Moment& m, Blend composite) {
@@ -399,6 +432,7 @@ void expectFrame(SceneHarness& harness, GlCallRecorder& recorder, const ScenePas
     normalLit = normalLit || call.value == 6.0f;
   EXPECT_TRUE(normalLit) << "normal pass lit";
 
+  expectGlowText(recorder, scene.glowText);
   expectBlur(recorder.quadsIn(RecordedPhase::Blur), scene.blurPasses, m.amount, m.tapAlpha, pool);
   expectComposite(recorder.quadsIn(RecordedPhase::Composite), composite, pool);
   expectOverlays(recorder.quadsIn(RecordedPhase::Overlays), m.overlays, *harness.demo().textures,
