@@ -1,7 +1,8 @@
 // Which passes every timeline scene runs, with which numbers, read from what its frame sends to
-// OpenGL: the glow pass lit or not, the glow blur's passes and amount (from the spread of each
-// pass's taps) and tap alpha, the composite's blend, and the overlays in order (tint quads with
-// their colour, smeared or jittered images with their layer count, colours, blend and depth).
+// OpenGL: the glow pass lit or not (and the one scene's text drawn into it), the glow blur's passes
+// and amount (from the spread of each pass's taps) and tap alpha, the composite's blend, and the
+// overlays in order (tint quads with their colour, smeared or jittered images with their layer
+// count, colours, blend, depth and stretch).
 //
 // Each scene is drawn at a few scene times of a straight run, edge moments of its overlays and beat
 // pulses included, first with its own parameter defaults and then as the program shows it, with the
@@ -95,10 +96,10 @@ OverlayItem layers(const std::string& name, int count, const float (&colour)[4],
   return item;
 }
 
-// One frame: at scene time sceneMs of a straight run (own defaults) or at demo time demoMs (with
-// the script), the blur's amount and tap alpha and the overlays in drawing order.
+// One frame and what it must show: the blur's amount and tap alpha and the overlays in drawing
+// order.
 struct Moment {
-  int ms;
+  int ms;  // the scene time of a straight run (own defaults) or the demo time (with the script)
   float amount;
   float tapAlpha;
   std::vector<OverlayItem> overlays;
