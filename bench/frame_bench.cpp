@@ -27,7 +27,7 @@
 #include "framework/loading_scene.h"
 #include "framework/main_demo.h"
 #include "framework/noise_overlay.h"
-#include "framework/program.h"
+#include "program/program.h"
 #include "framework/scene.h"
 #include "platform/music.h"
 #include "scenes/scene_pass_probe.h"

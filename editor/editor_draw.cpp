@@ -14,7 +14,7 @@
 #include "editor/flow_chart.h"
 #include "engine/bitmap_font.h"
 #include "engine/spline_path.h"
-#include "framework/program.h"
+#include "program/program.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "editor/editor_window.h"
 #include "editor/flow_chart.h"
 #include "engine/key_tracker.h"
-#include "framework/program.h"
+#include "program/program.h"
 
 float drawDepth = 10.0f;
 bool pickingMode = false;

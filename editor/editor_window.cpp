@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "editor/editor_input.h"
-#include "framework/program.h"
+#include "program/program.h"
 
 std::vector<EditorWindow*> allWindows;
 std::vector<EditorWindow*> topWindows;

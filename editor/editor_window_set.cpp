@@ -6,7 +6,7 @@
 #include "editor/editor_window.h"
 #include "editor/flow_chart.h"
 #include "framework/demo_app.h"
-#include "framework/program.h"
+#include "program/program.h"
 #include "framework/scene.h"
 
 EditorWindow *flowChartRoot, *flowChartTitle, *editingArea;

@@ -13,7 +13,7 @@
 #include "editor/flow_chart.h"
 #include "editor/script_file.h"
 #include "framework/demo_app.h"
-#include "framework/program.h"
+#include "program/program.h"
 #include "framework/scene.h"
 
 namespace {

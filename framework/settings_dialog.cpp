@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/capabilities.h"
-#include "framework/program.h"
+#include "program/program.h"
 #include "framework/resources.h"
 #include "platform/dialog_window.h"
 

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "framework/program.h"
+#include "program/program.h"
 #include "support/gl_test_window.h"
 
 namespace {

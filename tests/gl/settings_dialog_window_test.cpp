@@ -13,7 +13,7 @@
 
 #include <SDL.h>
 
-#include "framework/program.h"
+#include "program/program.h"
 #include "framework/settings_dialog.h"
 #include "platform/dialog_window.h"
 #include "support/run_program.h"

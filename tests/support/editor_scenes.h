@@ -9,7 +9,7 @@
 #include "editor/editor_window_set.h"
 #include "editor/flow_chart.h"
 #include "framework/main_demo.h"
-#include "framework/program.h"
+#include "program/program.h"
 #include "framework/scene.h"
 
 // The fifteen parameters of a demo scene, in registration order, with their registered values.

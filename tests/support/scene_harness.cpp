@@ -12,7 +12,7 @@
 #include "editor/flow_chart.h"
 #include "editor/script_file.h"
 #include "engine/timer.h"
-#include "framework/program.h"
+#include "program/program.h"
 #include "framework/main_demo.h"
 #include "framework/noise_overlay.h"
 #include "support/run_program.h"

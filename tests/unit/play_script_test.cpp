@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "framework/program.h"
+#include "program/program.h"
 
 TEST(PlayScript, VirtualScreenHoldsEveryResolutionCode) {
   std::ifstream file(std::string(VELMORA_SOURCE_DIR) + "/play");

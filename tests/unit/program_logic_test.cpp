@@ -2,7 +2,7 @@
 // pause latch, the per-frame time values, and the joining of the program's arguments.
 #include <gtest/gtest.h>
 
-#include "framework/program.h"
+#include "program/program.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/capabilities.h"
-#include "framework/program.h"
+#include "program/program.h"
 #include "framework/resources.h"
 #include "framework/settings_dialog.h"
 #include "platform/dialog_memory.h"

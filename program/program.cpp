@@ -1,4 +1,4 @@
-#include "framework/program.h"
+#include "program/program.h"
 
 #include <SDL.h>
 
