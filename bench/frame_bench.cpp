@@ -1,9 +1,10 @@
-// The frame-time benchmark: starts the demo as the program does (in an 800 x 600 window), times the
-// start-up from launch to the first frame with every scene built and every file loaded, then renders
-// every scene on the timeline at fixed demo times spread over its span, with a fixed frame delta,
-// through the program's own frame (grain update, frame composition, grain overlay, buffer swap), and
-// prints per scene the median and 90th-percentile milliseconds per frame and the shares of its
-// passes. Run it from the run folder (bench/run does).
+// The frame-time benchmark: starts the demo through the program's own session (in an 800 x 600
+// window, velmora.scr read), times the start-up from launch to the first frame with every scene built
+// and every file loaded, then holds the clock and draws every scene on the timeline at fixed demo
+// times spread over its span, with a fixed frame delta, as the program's frame (grain, flow charts,
+// frame composition, grain overlay, keys, buffer swap), and prints per scene the median and
+// 90th-percentile milliseconds per frame and the shares of its passes. Run it from the run folder
+// (bench/run does).
 //
 //   velmora_bench [--frames N] [--warmup N] [--probe-frames N] [--delta MS] [--fbo] [--reference]
 //                 [--scene KEY]... [--pictures DIR] [--digests N]
@@ -23,13 +24,10 @@
 #include "bench/reference_scene.h"
 #include "engine/capabilities.h"
 #include "engine/png_file.h"
-#include "engine/timer.h"
-#include "framework/loading_scene.h"
 #include "framework/main_demo.h"
-#include "framework/noise_overlay.h"
-#include "program/program.h"
 #include "framework/scene.h"
-#include "platform/music.h"
+#include "framework/startup_settings.h"
+#include "program/demo_session.h"
 #include "scenes/scene_pass_probe.h"
 
 namespace {
@@ -68,7 +66,8 @@ const char* const kUsage =
     "  --fbo             render targets in framebuffer objects (the program runs without)\n"
     "  --reference       also measure the benchmark's own fixed reference scene\n"
     "  --scene KEY       measure only this key (\"empty\", a scene key, \"reference\"); repeatable\n"
-    "  --pictures DIR    write the frame at the middle of each span to DIR/KEY.png\n"
+    "  --pictures DIR    write the frame at the middle of each span to DIR/KEY.png (with --digests:\n"
+    "                    every digested frame to DIR/KEY-MS.png)\n"
     "  --digests N       no timing: print a digest of N frames spread over each span\n"
     "Run it from the run folder (images/, models/, music/, velmora.scr).\n";
 
@@ -150,23 +149,6 @@ bool passDurations(const std::vector<PassMark>& marks, double* ms) {
   return true;
 }
 
-// ---- the demo clock ---------------------------------------------------------------------------
-
-uint32_t frozenTickValue = 0;
-uint32_t frozenTicks() { return frozenTickValue; }
-
-// Stops the demo clock where it is without pausing the demo (a paused demo draws no scene), so that
-// every later seek reads back exactly: the music channel is paused underneath the demo, or the
-// millisecond clock's tick source stands still.
-void freezeDemoClock(MainDemo& demo) {
-  if (demo.musicLoaded) {
-    music::channelSetPaused(demo.musicChannel, true);
-  } else {
-    frozenTickValue = Timer::now();
-    Timer::setTickSource(frozenTicks);
-  }
-}
-
 // ---- frames -----------------------------------------------------------------------------------
 
 // The window's back buffer, top row first.
@@ -183,34 +165,20 @@ void readWindow(const MainDemo& demo, std::vector<uint8_t>* picture) {
   }
 }
 
-// One frame as the program's loop draws it (without its keys and the end-of-demo rewind), finished
-// with glFinish; returns its milliseconds. With `picture` the window is read back before the swap
-// (top row first).
-double drawFrame(MainDemo& demo, FrameCounter& counter, std::vector<uint8_t>* picture = nullptr) {
+// The frame at demo time t, `deltaMs` after the one before it, drawn as the program draws it and
+// finished with glFinish; returns its milliseconds. Every scene's own clock is set to what a run from
+// its span's start would give, so its time-driven overlays show as they would there. With `picture`
+// the window is read back before the swap (top row first).
+double drawFrameAt(DemoSession& session, int t, int deltaMs, std::vector<uint8_t>* picture = nullptr) {
+  MainDemo& demo = session.demo();
+  session.setHeldClock(t, deltaMs, true);
   glFinish();
   const Clock::time_point start = Clock::now();
-  const int t = demo.currentTime();
-  updateFrameTimes(counter, static_cast<int>(msBetween(launchTime, start)), t);
-  updateNoiseTexture(demo, t);
-  SDL_PumpEvents();
-  demo.renderFrame();
-  drawNoiseOverlay(demo);
+  session.drawFrame();
   if (picture) readWindow(demo, picture);
-  SDL_GL_SwapBuffers();
+  if (session.finishFrame() == FrameEnd::Exit) std::exit(0);  // the window was closed
   glFinish();
-  return msBetween(start, Clock::now());
-}
-
-// The frame at demo time t, `deltaMs` after the one before it. A scene's own clock is set to what a
-// run from its span's start would give (`sceneStartMs`), so its time-driven overlays show as they
-// would there.
-double drawFrameAt(MainDemo& demo, FrameCounter& counter, int t, int deltaMs, Scene* scene,
-                   int sceneStartMs, std::vector<uint8_t>* picture = nullptr) {
-  demo.seekTo(t);
-  demo.previousTimeMs = t - deltaMs;
-  demoTimeMs = t - deltaMs;
-  if (scene) scene->time = t - sceneStartMs - deltaMs;
-  const double ms = drawFrame(demo, counter, picture);
+  const double ms = msBetween(start, Clock::now());
   if (demo.timeMs != t) {
     std::fprintf(stderr, "velmora_bench: the demo clock read %d ms instead of %d ms\n", demo.timeMs, t);
     std::exit(1);
@@ -218,12 +186,17 @@ double drawFrameAt(MainDemo& demo, FrameCounter& counter, int t, int deltaMs, Sc
   return ms;
 }
 
+void writePicture(DemoSession& session, const std::string& path, const std::vector<uint8_t>& picture) {
+  if (writePngRgba(path, session.demo().windowWidth, session.demo().windowHeight, picture.data()) != 0) {
+    std::fprintf(stderr, "velmora_bench: cannot write %s\n", path.c_str());
+  }
+}
+
 // ---- measuring one line -----------------------------------------------------------------------
 
 struct Line {
   std::string key;
   int startMs = 0, endMs = 0;
-  Scene* scene = nullptr;  // null: the empty frame
 };
 
 struct Figures {
@@ -254,8 +227,8 @@ double median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-Figures measure(MainDemo& demo, FrameCounter& counter, const Line& line, const Options& o) {
-  auto frameAt = [&](int t) { return drawFrameAt(demo, counter, t, o.deltaMs, line.scene, line.startMs); };
+Figures measure(DemoSession& session, const Line& line, const Options& o) {
+  auto frameAt = [&](int t) { return drawFrameAt(session, t, o.deltaMs); };
   for (int i = 0; i < o.warmup; ++i) frameAt(sampleTime(line, i, o.warmup, 0.25, o.deltaMs));
 
   std::vector<double> frames;
@@ -284,11 +257,8 @@ Figures measure(MainDemo& demo, FrameCounter& counter, const Line& line, const O
   if (!o.pictureDir.empty()) {
     std::vector<uint8_t> picture;
     const int t = sampleTime(line, 0, 1, 0.5, o.deltaMs);
-    drawFrameAt(demo, counter, t, o.deltaMs, line.scene, line.startMs, &picture);
-    const std::string path = o.pictureDir + "/" + line.key + ".png";
-    if (writePngRgba(path, demo.windowWidth, demo.windowHeight, picture.data()) != 0) {
-      std::fprintf(stderr, "velmora_bench: cannot write %s\n", path.c_str());
-    }
+    drawFrameAt(session, t, o.deltaMs, &picture);
+    writePicture(session, o.pictureDir + "/" + line.key + ".png", picture);
   }
   if (probed > 0 && frameTotal > 0) {
     figures.shares = true;
@@ -314,12 +284,15 @@ unsigned long long pictureDigest(const std::vector<uint8_t>& picture) {
 // Draws `o.digests` frames spread over the line's span, one after another as the timed frames are
 // drawn, and prints the digest of each whole window: the same build and switches print the same
 // digests, so a change that keeps every picture keeps every line.
-void printDigests(MainDemo& demo, FrameCounter& counter, const Line& line, const Options& o) {
+void printDigests(DemoSession& session, const Line& line, const Options& o) {
   std::vector<uint8_t> picture;
   for (int i = 0; i < o.digests; ++i) {
     const int t = sampleTime(line, i, o.digests, 0.5, o.deltaMs);
-    drawFrameAt(demo, counter, t, o.deltaMs, line.scene, line.startMs, &picture);
+    drawFrameAt(session, t, o.deltaMs, &picture);
     std::printf("digest %-18s %7d ms  %016llx\n", line.key.c_str(), t, pictureDigest(picture));
+    if (!o.pictureDir.empty()) {
+      writePicture(session, o.pictureDir + "/" + line.key + "-" + std::to_string(t) + ".png", picture);
+    }
   }
   std::fflush(stdout);
 }
@@ -379,36 +352,21 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Start-up, step by step as the program takes it, in a window.
+  // Start-up as the program takes it, in a window.
   applyStartupDefaults();
   useFramebufferObjects = options.framebuffers;
-  MainDemo demo(kWidth, kHeight, kWidth, kHeight, startupExactPixels, startupColorDepth, false, false,
-                startupMusic);
-  const Clock::time_point windowOpen = Clock::now();
-  currentApp = &demo;
-  demo.letterbox = startupLetterbox;
-  demo.wideDisplay = startupWideDisplay;
-  editorFont = demo.currentFont();
-  loadingScene = new LoadingScene(currentApp, "Loading");  // kept, as the program keeps it
-  loadingScene->render(0, 0);
-  SDL_GL_SwapBuffers();
-  const Clock::time_point loadingShown = Clock::now();
-  demo.init();
-  const Clock::time_point initDone = Clock::now();
-  demo.lengthMs = kDemoEndMs;
-  demo.start();
-  FrameCounter counter;
-  if (options.digests > 0) {
-    // The first frame at demo time 0 with no step, so that what the scenes accumulate from frame
-    // steps (the particles' drift) does not depend on how long the start-up took.
-    freezeDemoClock(demo);
-    demo.seekTo(0);
-    demo.previousTimeMs = 0;
-    demoTimeMs = 0;
-  }
-  drawFrame(demo, counter);
+  SessionSettings settings = programSessionSettings();
+  settings.width = kWidth;
+  settings.height = kHeight;
+  settings.fullscreen = false;
+  DemoSession session(settings);
+  session.startPlayback(kScriptPath);
+  MainDemo& demo = session.demo();
+  // The first frame at demo time 0 with no step, so that what the scenes accumulate from frame steps
+  // (the particles' drift) does not depend on how long the start-up took.
+  session.holdClock();
+  drawFrameAt(session, 0, 0);
   const Clock::time_point firstFrame = Clock::now();
-  freezeDemoClock(demo);
 
   // The reference scene is not part of the demo: it joins the registry only for this run, built
   // before the report so that its start-up lines come before it.
@@ -430,47 +388,48 @@ int main(int argc, char** argv) {
               "delta %d ms\n", options.warmup, options.frames, options.probeFrames, options.deltaMs);
   std::printf("startup:        %.1f ms from launch to the first frame (window %.1f, loading screen "
               "%.1f, init %.1f, first frame %.1f)\n\n",
-              msBetween(launchTime, firstFrame), msBetween(launchTime, windowOpen),
-              msBetween(windowOpen, loadingShown), msBetween(loadingShown, initDone),
-              msBetween(initDone, firstFrame));
+              msBetween(launchTime, firstFrame), msBetween(launchTime, session.windowOpened),
+              msBetween(session.windowOpened, session.loadingShown),
+              msBetween(session.loadingShown, session.initDone), msBetween(session.initDone, firstFrame));
   if (options.digests > 0) {
     int lastEnd = 0;
     for (const SceneSpan& span : demo.spans) lastEnd = std::max(lastEnd, span.endMs);
-    const Line empty{"empty", lastEnd, kDemoEndMs, nullptr};
-    if (wanted(options, empty.key)) printDigests(demo, counter, empty, options);
+    const Line empty{"empty", lastEnd, kDemoEndMs};
+    if (wanted(options, empty.key)) printDigests(session, empty, options);
     const std::list<SceneSpan> spans = demo.spans;
     for (const SceneSpan& span : spans) {
-      const Line line{span.scene->name, span.startMs, span.endMs, span.scene};
-      if (wanted(options, line.key)) printDigests(demo, counter, line, options);
+      const Line line{span.scene->name, span.startMs, span.endMs};
+      if (wanted(options, line.key)) printDigests(session, line, options);
     }
     if (reference) {
-      const Line line{"reference", empty.startMs, empty.endMs, reference};
+      const Line line{"reference", empty.startMs, empty.endMs};
       demo.scheduleScene(demo.sceneId(reference), line.startMs, line.endMs);
-      printDigests(demo, counter, line, options);
+      printDigests(session, line, options);
     }
     return 0;
   }
   printTableHead();
 
-  // The empty frame: the composition alone, after the last span ends.
+  // The empty frame: the composition and grain alone, after the last span ends (a held clock has no
+  // end-of-demo rewind, which a running one starts before this time).
   int lastEnd = 0;
   for (const SceneSpan& span : demo.spans) lastEnd = std::max(lastEnd, span.endMs);
-  const Line empty{"empty", lastEnd, kDemoEndMs, nullptr};
+  const Line empty{"empty", lastEnd, kDemoEndMs};
   if (wanted(options, empty.key) && empty.endMs - empty.startMs > options.deltaMs) {
-    printLine(empty, measure(demo, counter, empty, options));
+    printLine(empty, measure(session, empty, options));
   }
 
   const std::list<SceneSpan> spans = demo.spans;
   for (const SceneSpan& span : spans) {
-    const Line line{span.scene->name, span.startMs, span.endMs, span.scene};
-    if (wanted(options, line.key)) printLine(line, measure(demo, counter, line, options));
+    const Line line{span.scene->name, span.startMs, span.endMs};
+    if (wanted(options, line.key)) printLine(line, measure(session, line, options));
   }
 
   if (reference) {
     // Scheduled in the empty time only now that the empty frame is measured.
-    const Line line{"reference", empty.startMs, empty.endMs, reference};
+    const Line line{"reference", empty.startMs, empty.endMs};
     demo.scheduleScene(demo.sceneId(reference), line.startMs, line.endMs);
-    printLine(line, measure(demo, counter, line, options));
+    printLine(line, measure(session, line, options));
   }
   return 0;
 }

@@ -14,7 +14,7 @@
 #include "editor/flow_chart.h"
 #include "engine/bitmap_font.h"
 #include "engine/spline_path.h"
-#include "program/program.h"
+#include "editor/editor_host.h"
 
 namespace {
 

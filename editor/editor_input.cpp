@@ -7,7 +7,7 @@
 #include "editor/editor_window.h"
 #include "editor/flow_chart.h"
 #include "engine/key_tracker.h"
-#include "program/program.h"
+#include "editor/editor_host.h"
 
 float drawDepth = 10.0f;
 bool pickingMode = false;

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "editor/editor_input.h"
-#include "program/program.h"
+#include "editor/editor_host.h"
 
 std::vector<EditorWindow*> allWindows;
 std::vector<EditorWindow*> topWindows;

@@ -6,7 +6,7 @@
 #include "editor/editor_window.h"
 #include "editor/flow_chart.h"
 #include "framework/demo_app.h"
-#include "program/program.h"
+#include "editor/editor_host.h"
 #include "framework/scene.h"
 
 EditorWindow *flowChartRoot, *flowChartTitle, *editingArea;

@@ -13,7 +13,7 @@
 #include "editor/script_file.h"
 #include "editor/script_words.h"
 #include "framework/demo_app.h"
-#include "program/program.h"
+#include "editor/editor_host.h"
 #include "framework/scene.h"
 
 namespace {

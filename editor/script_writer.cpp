@@ -13,7 +13,7 @@
 #include "editor/flow_chart.h"
 #include "editor/script_file.h"
 #include "framework/demo_app.h"
-#include "program/program.h"
+#include "editor/editor_host.h"
 #include "framework/scene.h"
 
 namespace {

@@ -12,32 +12,6 @@
 #include "framework/noise_overlay.h"
 #include "framework/scene.h"
 #include "platform/music.h"
-#include "scenes/scene_borders_meetus.h"
-#include "scenes/scene_borders_rollin.h"
-#include "scenes/scene_borders_rollout.h"
-#include "scenes/scene_borders_rollus.h"
-#include "scenes/scene_borders_within.h"
-#include "scenes/scene_borders_withme.h"
-#include "scenes/scene_borders_without.h"
-#include "scenes/scene_borders_withthem.h"
-#include "scenes/scene_borders_withus.h"
-#include "scenes/scene_borders_withyou.h"
-#include "scenes/scene_performe.h"
-
-// Each scene class joins the demo by naming its factory here, e.g. makeScene<ScenePerforme>.
-const DemoSceneEntry kDemoScenes[kDemoSceneCount] = {
-    {"performe", makeScene<ScenePerforme>},
-    {"bordersWithin", makeScene<SceneBordersWithin>},
-    {"bordersWithout", makeScene<SceneBordersWithout>},
-    {"bordersWithme", makeScene<SceneBordersWithme>},
-    {"bordersWithyou", makeScene<SceneBordersWithyou>},
-    {"bordersWithus", makeScene<SceneBordersWithus>},
-    {"bordersWiththem", makeScene<SceneBordersWiththem>},
-    {"bordersMeetus", makeScene<SceneBordersMeetus>},
-    {"bordersRolin", makeScene<SceneBordersRollin>},
-    {"bordersRolout", makeScene<SceneBordersRollout>},
-    {"bordersRollus", makeScene<SceneBordersRollus>},
-};
 
 const DemoSpan kDemoTimeline[kDemoSceneCount] = {
     {"performe", 0, 26500},
@@ -148,7 +122,7 @@ void MainDemo::loadTextures() {
 }
 
 void MainDemo::registerScenes() {
-  for (const DemoSceneEntry& entry : kDemoScenes) {
+  for (const DemoSceneEntry& entry : sceneList) {
     if (!onlyScene.empty() && onlyScene != entry.key) continue;
     if (entry.create) addScene(entry.create(this, entry.key));
   }

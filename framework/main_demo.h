@@ -2,12 +2,14 @@
 // the scenes use, creates the grain texture and the render-target pool, builds and registers the
 // scenes, places them on the timeline and opens the music.
 //
-// The scene table lists the timeline keys in registration order, each with the function that builds
-// that scene; a key whose scene class is not part of the build has no function, registers nothing,
-// and its timeline rows then add nothing either (DemoApp::scheduleScene ignores unknown ids).
+// The scenes themselves come from above: the program gives the demo its list of scenes (keys in
+// registration order, each with the function that builds that scene) before init; a key without a
+// function registers nothing, and its timeline rows then add nothing either (DemoApp::scheduleScene
+// ignores unknown ids).
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "framework/demo_app.h"
 
@@ -16,15 +18,9 @@ class MainDemo;
 // Builds one timeline scene for the demo under its key.
 using SceneFactory = Scene* (*)(MainDemo* demo, const std::string& key);
 
-// A factory for any scene class whose constructor takes (demo, key).
-template <class SceneClass>
-Scene* makeScene(MainDemo* demo, const std::string& key) {
-  return new SceneClass(demo, key);
-}
-
 struct DemoSceneEntry {
   const char* key;       // the timeline key, also used by the script file
-  SceneFactory create;   // null while the scene class is not built
+  SceneFactory create;   // null: the key registers no scene
 };
 
 struct DemoSpan {
@@ -34,8 +30,6 @@ struct DemoSpan {
 };
 
 constexpr int kDemoSceneCount = 11;
-// Registration order: the scenes get ids 0 .. 10 in this order (when all exist).
-extern const DemoSceneEntry kDemoScenes[kDemoSceneCount];
 // The timeline in scheduling order; each span ends where the next begins, the last at 256.5 s.
 extern const DemoSpan kDemoTimeline[kDemoSceneCount];
 
@@ -58,12 +52,15 @@ class MainDemo : public DemoApp {
   // "start.". Leaves the viewport over the area and blending on. Result 0.
   int init() override;
 
-  // Builds and registers every scene of kDemoScenes that has a factory, in table order.
+  // Builds and registers every scene of sceneList that has a factory, in list order.
   void registerScenes();
   // Schedules every row of kDemoTimeline for the registered scene of that key (rows whose key names
   // no registered scene add nothing).
   void scheduleTimeline();
 
+  // The scenes init builds, in registration order: the program's list of the demo's scenes
+  // (program/demo_scenes.h). Empty: init builds no scene.
+  std::vector<DemoSceneEntry> sceneList;
   unsigned char* noiseBuffer;  // kNoiseSize x kNoiseSize texels of 4 bytes, owned; null before init
   // When not empty, registerScenes builds only the scene of this key (scene tests and the frame-time
   // benchmark, which need one scene without the cost of building all eleven). Empty in the programs.

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/capabilities.h"
-#include "program/program.h"
+#include "framework/startup_settings.h"
 #include "framework/resources.h"
 #include "platform/dialog_window.h"
 

@@ -1,6 +1,6 @@
 // The settings dialog shown by the first program before the demo: the display mode, full screen,
 // exact pixels and audio, then "Begin" or "End". It reads and writes the start-up settings of
-// program/program.h and clears useFramebufferObjects.
+// framework/startup_settings.h and clears useFramebufferObjects.
 #pragma once
 
 #include <cstdint>

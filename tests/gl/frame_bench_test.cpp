@@ -1,7 +1,7 @@
 // The frame benchmark on the generated data, one frame per measured key: its report names the
 // renderer's thread count and the start-up time and has one line per registered scene, the empty
 // frame and the reference scene, with figures that fit together; bad switches and a folder without
-// the data are refused before any window opens.
+// the data are refused before any window opens; its pictures are the program's own frame.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/png_file.h"
 #include "framework/main_demo.h"
+#include "program/demo_scenes.h"
 #include "support/mp3_fixture.h"
 #include "support/run_program.h"
+#include "support/scene_checks.h"
+#include "support/scene_harness.h"
 
 namespace {
 
@@ -162,4 +166,56 @@ TEST(FrameBench, DigestsAreOneLinePerFrameAndTheSameOnEveryRun) {
     EXPECT_EQ(hex.size(), 16u);
   }
   EXPECT_EQ(runs[0], runs[1]);
+}
+
+// The benchmark's frame is the program's: its picture of a scene equals, byte for byte, the frame the
+// program's session draws at the same demo time with the same clocks (here through the scene
+// harness, velmora.scr read): the opening scene, whose camera zoom and glow blur the script sets (the
+// frame without the script differs), and Rollin, whose beat pulses come from the script.
+TEST(FrameBench, PicturesAreTheProgramsFrame) {
+  const std::string folder = scratchFilePath("bench-pictures");
+  mkdir(folder.c_str(), 0755);
+  const std::vector<std::string> keys = {"performe", "bordersRolin"};
+  std::vector<std::string> arguments = {"--digests", "1", "--pictures", folder};
+  for (const std::string& key : keys) arguments.insert(arguments.end(), {"--scene", key});
+  ProgramResult result = runCommand(benchLaunch(arguments, VELMORA_RUN_DIR), kTimeoutMs);
+  ASSERT_FALSE(result.timedOut);
+  ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
+  const std::vector<std::string> lines = digestLinesOf(result.out);
+  ASSERT_EQ(lines.size(), keys.size()) << result.out;
+
+  for (size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(keys[i]);
+    std::istringstream fields(lines[i]);
+    std::string word, key;
+    int timeMs = 0;
+    ASSERT_TRUE(fields >> word >> key >> timeMs) << lines[i];
+    ASSERT_EQ(key, keys[i]);
+    const SpanMs span = demoSpanOf(key);
+    EXPECT_EQ(timeMs, span.startMs + (span.endMs - span.startMs) / 2);  // the middle of its span
+
+    TestImage bench;
+    int width = 0, height = 0;
+    ASSERT_EQ(readPng(folder + "/" + key + "-" + std::to_string(timeMs) + ".png", bench.rgba, width, height), 0);
+    bench.width = width;
+    bench.height = height;
+
+    // The benchmark's frames: the first at demo time 0 with no step, then this one 16 ms after the
+    // frame before, the scene's clock as a straight run from its span's start gives it.
+    auto programFrame = [&](bool script) {
+      SceneHarness h(key);
+      if (script) h.useScript();
+      h.straightRunFrame(0, 0);
+      h.straightRunFrame(timeMs, 16);
+      return h.window();
+    };
+    const TestImage program = programFrame(true);
+    writePngFile(std::string(VELMORA_TEST_OUTPUT_DIR) + "/bench_frame_" + key + ".png", bench.width,
+                 bench.height, 4, bench.rgba);
+    ASSERT_EQ(bench.width, program.width);
+    ASSERT_EQ(bench.height, program.height);
+    EXPECT_EQ(differingPixels(bench, program), 0);
+    EXPECT_TRUE(bench.rgba == program.rgba);
+    if (key == "performe") EXPECT_GT(differingPixels(bench, programFrame(false)), 10000);
+  }
 }

@@ -20,6 +20,7 @@
 #include "engine/render_target_pool.h"
 #include "engine/texture_manager.h"
 #include "framework/main_demo.h"
+#include "program/demo_scenes.h"
 #include "framework/noise_overlay.h"
 #include "hold_display.h"
 #include "support/gl_test_window.h"
@@ -99,7 +100,12 @@ int countLines(const std::string& text, const std::string& prefix) {
   return count;
 }
 
-MainDemo* openDemo() { return new MainDemo(320, 240, 320, 240, true, 32, false, true, false); }
+// A demo object with the demo's own list of scenes, as the program builds it.
+MainDemo* openDemo() {
+  MainDemo* demo = new MainDemo(320, 240, 320, 240, true, 32, false, true, false);
+  demo->sceneList.assign(std::begin(kDemoScenes), std::end(kDemoScenes));
+  return demo;
+}
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-#include "program/program.h"
+#include "program/main_loop.h"
 #include "support/gl_test_window.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/object3d.h"
 #include "engine/random.h"
 #include "framework/noise_overlay.h"
-#include "program/program.h"
+#include "program/main_loop.h"
 #include "scenes/scene_borders_rollus.h"
 #include "support/scene_checks.h"
 

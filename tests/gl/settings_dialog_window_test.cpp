@@ -13,8 +13,8 @@
 
 #include <SDL.h>
 
-#include "program/program.h"
 #include "framework/settings_dialog.h"
+#include "framework/startup_settings.h"
 #include "platform/dialog_window.h"
 #include "support/run_program.h"
 #include "support/settings_dialog_driver.h"

@@ -8,9 +8,10 @@
 
 #include "editor/editor_window_set.h"
 #include "editor/flow_chart.h"
+#include "editor/editor_host.h"
 #include "framework/main_demo.h"
-#include "program/program.h"
 #include "framework/scene.h"
+#include "program/demo_scenes.h"
 
 // The fifteen parameters of a demo scene, in registration order, with their registered values.
 struct ParameterSpec {

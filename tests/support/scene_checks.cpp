@@ -130,18 +130,29 @@ void scheduleOnSpan(SceneHarness& harness, Scene* scene, const std::string& key)
 bool isDigestChild() { return std::getenv(kDigestChildVariable) != nullptr; }
 
 void printFrameDigest(const std::string& key, const std::vector<SceneFrame>& frames) {
-  SceneHarness h(key);
-  h.frames(frames);
-  std::printf("digest=%s\n", pictureDigest(h.window()).c_str());
+  for (bool script : {false, true}) {
+    SceneHarness h(key);
+    if (script) h.useScript();
+    h.frames(frames);
+    std::printf("%s=%s\n", script ? "scriptDigest" : "digest", pictureDigest(h.window()).c_str());
+    // What the viewer sees of this scene, for looking at.
+    if (script) writtenBand(h, key + "_with_script");
+  }
 }
 
 void expectSameDigestInTwoProcesses(const std::string& childTest) {
   const std::vector<std::string> env = {std::string(kDigestChildVariable) + "=1"};
   const std::string a = runThisTestProgram(childTest, env);
   const std::string b = runThisTestProgram(childTest, env);
-  const size_t at = a.find("digest=");
-  const size_t bt = b.find("digest=");
-  ASSERT_NE(at, std::string::npos) << a;
-  ASSERT_NE(bt, std::string::npos) << b;
-  EXPECT_EQ(a.substr(at, 23), b.substr(bt, 23));
+  auto digestOf = [](const std::string& out, const std::string& name) {
+    const size_t at = out.find("\n" + name + "=");
+    return at == std::string::npos ? std::string() : out.substr(at + name.size() + 2, 16);
+  };
+  for (const char* name : {"digest", "scriptDigest"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(digestOf(a, name).size(), 16u) << a;
+    EXPECT_EQ(digestOf(a, name), digestOf(b, name));
+  }
+  // The script changes what the scene shows (camera zoom, glow values, pulses).
+  EXPECT_NE(digestOf(a, "digest"), digestOf(a, "scriptDigest"));
 }

@@ -96,7 +96,10 @@ TestImage sameFrameWithoutOverlays(SceneHarness& harness, Probe& probe, const st
 inline constexpr const char* kDigestChildVariable = "VELMORA_SCENE_DIGEST_CHILD";
 // True in the child run.
 bool isDigestChild();
-// Builds the scene of `key`, draws `frames` and prints "digest=" and the window's digest.
+// Builds the scene of `key` and draws `frames`, once as it is and once with velmora.scr read, as the
+// program shows it; prints "digest=" and "scriptDigest=" with the window's digests, and writes the
+// second picture as "<key>_with_script".
 void printFrameDigest(const std::string& key, const std::vector<SceneFrame>& frames);
-// Runs `childTest` of this program in two fresh processes and expects the same digest from both.
+// Runs `childTest` of this program in two fresh processes and expects the same two digests from both,
+// and the picture with the script to differ from the one without.
 void expectSameDigestInTwoProcesses(const std::string& childTest);

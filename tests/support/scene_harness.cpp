@@ -8,13 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/editor_window_set.h"
-#include "editor/flow_chart.h"
-#include "editor/script_file.h"
 #include "engine/timer.h"
-#include "program/program.h"
 #include "framework/main_demo.h"
-#include "framework/noise_overlay.h"
+#include "program/demo_session.h"
 #include "support/run_program.h"
 
 namespace {
@@ -28,52 +24,43 @@ SceneHarness::SceneHarness(const std::string& key, int width, int height, const 
     : previousFolder_(std::filesystem::current_path().string()) {
   std::filesystem::current_path(runFolder);
   Timer::setTickSource(frozenTicks);
-  demo_ = new MainDemo(width, height, width, height, true, 32, false, true, false);
-  demo_->letterbox = true;
-  demo_->wideDisplay = false;
-  demo_->onlyScene = key;
+  SessionSettings settings;
+  settings.width = width;
+  settings.height = height;
+  settings.showCursor = true;
+  settings.music = false;
+  settings.onlyScene = key;
   testing::internal::CaptureStdout();
-  demo_->init();
+  session_ = new DemoSession(settings);
   initOutput = testing::internal::GetCapturedStdout();
-  demo_->start();
+  session_->startPlayback(nullptr);
+  session_->holdClock();
 }
 
 std::string SceneHarness::useScript() {
-  currentApp = demo_;
-  buildEditorWindows();
   testing::internal::CaptureStdout();
-  loadScript("velmora.scr");
-  script_ = true;
+  session_->loadScript(kScriptPath);
   return testing::internal::GetCapturedStdout();
 }
 
 SceneHarness::~SceneHarness() {
-  if (script_) {
-    destroyEditorWindows();
-    currentApp = nullptr;
-  }
-  delete demo_;
+  delete session_;
   Timer::setTickSource(nullptr);
   std::filesystem::current_path(previousFolder_);
 }
 
-Scene* SceneHarness::scene() { return demo_->findScene(demo_->onlyScene); }
+MainDemo& SceneHarness::demo() { return session_->demo(); }
+
+Scene* SceneHarness::scene() { return demo().findScene(demo().onlyScene); }
 
 void SceneHarness::frame(int demoTimeMs, int deltaMs) {
-  demo_->previousTimeMs = demoTimeMs - deltaMs;
-  demo_->seekTo(demoTimeMs);
-  updateNoiseTexture(*demo_, demoTimeMs);
-  if (script_) {
-    // The frame times the main loop publishes, then the charts into the parameters.
-    previousDemoTimeMs = demoTimeMs - deltaMs;
-    ::demoTimeMs = demoTimeMs;
-    demoDeltaMs = deltaMs;
-    demoTimeSeconds = demoTimeMs / 1000.0f;
-    demoDeltaSeconds = deltaMs / 1000.0f;
-    evaluateParameterSinks();
-  }
-  demo_->renderFrame();
-  drawNoiseOverlay(*demo_);
+  session_->setHeldClock(demoTimeMs, deltaMs, false);
+  session_->drawFrame();
+}
+
+void SceneHarness::straightRunFrame(int demoTimeMs, int deltaMs) {
+  session_->setHeldClock(demoTimeMs, deltaMs, true);
+  session_->drawFrame();
 }
 
 void SceneHarness::frames(const std::vector<SceneFrame>& list) {
@@ -86,7 +73,7 @@ void SceneHarness::run(int fromMs, int toMs, int stepMs) {
 }
 
 TestImage SceneHarness::window() const {
-  return readBackBuffer(0, 0, demo_->windowWidth, demo_->windowHeight);
+  return readBackBuffer(0, 0, session_->demo().windowWidth, session_->demo().windowHeight);
 }
 
 SpanMs demoSpanOf(const std::string& key) {

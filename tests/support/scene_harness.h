@@ -1,8 +1,9 @@
 // Test support for the timeline scenes: one scene built by key with the demo's real resources (the
-// run folder made by the data generator), stepped through chosen demo times and frame deltas exactly
-// as the main loop does (grain update, frame composition, grain overlay), and read back.
+// run folder made by the data generator), started up and stepped through chosen demo times and frame
+// deltas by the program's own session (program/demo_session.h: loading frame, grain, flow charts,
+// frame composition, grain overlay), and read back before the frame's buffer swap.
 //
-// The demo's clock runs on a frozen tick source, so a frame's time and delta are exactly what the
+// The demo's clock is held on a frozen tick source, so a frame's time and delta are exactly what the
 // test asks for. Only the named scene is built (MainDemo::onlyScene); its span on the timeline is the
 // demo's own.
 #pragma once
@@ -13,6 +14,7 @@
 
 #include "support/gl_test_window.h"
 
+class DemoSession;
 class MainDemo;
 class Scene;
 
@@ -32,17 +34,20 @@ class SceneHarness {
   SceneHarness(const SceneHarness&) = delete;
   SceneHarness& operator=(const SceneHarness&) = delete;
 
-  MainDemo& demo() { return *demo_; }
-  // The scene of the key (null when its class is not built).
+  MainDemo& demo();
+  // The scene of the key (null for "-" or a key the demo has no scene for).
   Scene* scene();
 
-  // Builds the editor's windows, reads velmora.scr from the run folder into the scenes' parameters
-  // and from then on evaluates the flow charts before every frame, as the program does. Returns what
-  // the reader printed.
+  // Builds the editor's windows and reads velmora.scr from the run folder (parameter defaults and the
+  // flow charts that every frame evaluates), as the program does at start-up. Returns what the reader
+  // printed.
   std::string useScript();
 
   // One frame of the main loop at demo time `demoTimeMs`, `deltaMs` after the previous frame.
   void frame(int demoTimeMs, int deltaMs);
+  // The same, with the scene's own clock set as a straight run from its span's start gives it (as the
+  // frame benchmark draws its frames).
+  void straightRunFrame(int demoTimeMs, int deltaMs);
   void frames(const std::vector<SceneFrame>& list);
   // Frames from `fromMs` to `toMs` (inclusive) in steps of `stepMs` (negative to run backwards).
   void run(int fromMs, int toMs, int stepMs);
@@ -53,8 +58,7 @@ class SceneHarness {
   std::string initOutput;
 
  private:
-  MainDemo* demo_ = nullptr;
-  bool script_ = false;
+  DemoSession* session_ = nullptr;
   std::string previousFolder_;
 };
 

@@ -10,6 +10,7 @@
 #include "framework/demo_app.h"
 #include "framework/frame_plan.h"
 #include "framework/main_demo.h"
+#include "program/demo_scenes.h"
 #include "framework/scene.h"
 
 namespace {

@@ -2,6 +2,8 @@
 // pause latch, the per-frame time values, and the joining of the program's arguments.
 #include <gtest/gtest.h>
 
+#include "framework/frame_times.h"
+#include "program/main_loop.h"
 #include "program/program.h"
 
 namespace {

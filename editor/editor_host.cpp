@@ -1,0 +1,5 @@
+#include "editor/editor_host.h"
+
+DemoApp* currentApp = nullptr;
+KeyTracker* keyTracker = nullptr;
+BitmapFont* editorFont = nullptr;
