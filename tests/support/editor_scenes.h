@@ -11,7 +11,6 @@
 #include "editor/editor_host.h"
 #include "framework/main_demo.h"
 #include "framework/scene.h"
-#include "program/demo_scenes.h"
 
 // The fifteen parameters of a demo scene, in registration order, with their registered values.
 struct ParameterSpec {
@@ -70,7 +69,7 @@ class EditorTestWorld {
 
 // The eleven timeline keys of the demo, in registration order.
 inline std::vector<std::string> demoSceneKeys() {
-  std::vector<std::string> keys;
-  for (const DemoSceneEntry& entry : kDemoScenes) keys.push_back(entry.key);
-  return keys;
+  return {"performe",      "bordersWithin",   "bordersWithout", "bordersWithme",
+          "bordersWithyou", "bordersWithus",  "bordersWiththem", "bordersMeetus",
+          "bordersRolin",  "bordersRolout",   "bordersRollus"};
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/capabilities.h"
-#include "program/program.h"
 #include "framework/resources.h"
 #include "framework/settings_dialog.h"
+#include "framework/startup_settings.h"
 #include "platform/dialog_memory.h"
 
 using dialog::DisplayMode;
@@ -69,7 +69,8 @@ const uint8_t* pixel(const dialog::Bitmap& b, int x, int y) { return &b.rgb[(siz
 // The start-up settings as the command line "-res:1280720" leaves them.
 void commandLineSettings() {
   applyStartupDefaults();
-  applyCommandLine("-res:1280720");
+  startupWidth = 1280;
+  startupHeight = 720;
 }
 
 }  // namespace
