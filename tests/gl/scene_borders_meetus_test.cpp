@@ -15,6 +15,7 @@
 #include "hold_display.h"
 #include "scenes/scene_borders_meetus.h"
 #include "support/scene_harness.h"
+#include "support/scene_motion.h"
 #include "support/scene_probe.h"
 
 namespace {
@@ -105,6 +106,51 @@ TEST(SceneBordersMeetus, ConstructionAndAnimation) {
   EXPECT_LT(later.x, -5.0f);
   // Particles drift slowly, on S.
   EXPECT_FLOAT_EQ(scene->particle(0)->time, scene->S);
+}
+
+// Camera, light, sticks, halos and particles at chosen moments against the scene's formulas, worked
+// out here: T is the demo time plus 80 s; the light, the grid's ramps and the particles run on S.
+TEST(SceneBordersMeetus, MotionFromItsFormulas) {
+  SceneHarness h("bordersMeetus");
+  auto& scene = dynamic_cast<RecipeScene&>(*h.scene());
+  NoiseTrio noise(100, 101, 102);
+
+  const std::vector<SceneMoment> moments = {
+      {kStartMs + 40, 40, 40, "first frame: light above the origin, both ramps at 0"},
+      {kStartMs + 6000, 6000, 40, "f2 just begins"},
+      {kStartMs + 9000, 9000, 40, "f2 half way up"},
+      {kStartMs + 12000, 12000, 40, "f2 at 1, f1 just begins"},
+      {kStartMs + 15000, 15000, 40, "f1 half way up"},
+      {kStartMs + 18040, 18040, 40, "both ramps at 1"},
+      {kStartMs + 25000, 3000, 40, "a forward seek: the camera and halos on the demo clock"},
+      {kStartMs + 10000, 10000, -500, "a backward seek: particles flow backwards"},
+  };
+  expectMotion(h, scene, moments, [&](const SceneMoment& m) {
+    const float T = m.T(80.0f);
+    const float S = m.S();
+    ExpectedFrame e;
+    Vec3 p(0.08121234f * T, 0.013234f * T, 0.0423345f * T);
+    e.cameraRoll = 174.32f * noise.fs(0, p, 8) - 70.0f;
+    e.cameraPosition = Vec3(0.0f, 0.0f, 8.2f * magnitudeCubed(noise.fs(2, p, 4)) - 10.0f);
+    p = p * 1.6f;
+    e.cameraZoom = 0.42f * noise.fs(1, p, 4) + 0.3f;
+    e.lightPosition = lightPathAt(1.5 * M_PI - 0.12 * S);
+    for (int k : {0, 14, 120, 224, 225, 449}) {
+      const int x = k % 15, y = (k / 15) % 15, z = k / 225;
+      const Vec3 base(0.25f * (x - 7), 0.25f * (y - 7), 0.25f * (z - 0.5f));
+      e.cubePositions.emplace_back(k, stickInNoiseField(noise, base, S, T));
+    }
+    for (unsigned int halo : {0u, 1u}) {
+      e.haloPositions.emplace_back(halo, e.lightPosition + haloWobble(halo, T));
+      e.haloSizes.emplace_back(halo, Vec3(8.0f, 4.0f, 5.0f));
+    }
+    e.particles = {0, 1, 150, 299};
+    e.particleAfter = [&noise, dt = m.dt()](const Vec3& before) {
+      return particleAfterDrift(noise, before, 0.033f, 0.125f, dt);
+    };
+    e.particleTime = S;
+    return e;
+  });
 }
 
 // The pictures through the frame composition at 800 x 600.

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/billboard.h"
 #include "engine/camera.h"
 #include "engine/object3d.h"
 #include "scenes/scene_borders_rollin.h"
 #include "support/scene_checks.h"
+#include "support/scene_motion.h"
 
 namespace {
 
@@ -93,6 +95,62 @@ TEST(SceneBordersRollin, RenderArithmetic) {
     EXPECT_NEAR(s.halo(1)->size.x, 8.0f * c.haloFactor, 0.01f) << c.sceneMs;
     EXPECT_NEAR(s.blurAmount(), s.glowBlurAmount - c.blurDrop, 0.002f) << c.sceneMs;
   }
+}
+
+// Camera, light, bars, halos and particles at chosen moments against the scene's formulas, worked
+// out here: T is the demo time plus 59 s; the light, the bars, the beat pulse and the particles run
+// on S.
+TEST(SceneBordersRollin, MotionFromItsFormulas) {
+  SceneHarness h("bordersRolin");
+  auto& scene = dynamic_cast<RecipeScene&>(*h.scene());
+  NoiseTrio noise(100, 101, 102);
+  const float beats[] = {1.0f,  2.9f,  3.9f,  4.9f,  6.5f,  7.5f,  8.5f,  10.3f, 11.3f, 12.3f, 14.0f, 15.0f,
+                         16.0f, 17.8f, 18.8f, 19.8f, 21.5f, 22.5f, 23.5f, 25.0f, 26.0f, 27.0f, 29.0f};
+
+  const std::vector<SceneMoment> moments = {
+      {kSpanStartMs + 40, 40, 40, "first frame: the opening pulse near its top"},
+      {kSpanStartMs + 3900, 3900, 40, "on the beat at 3.9: it does not count yet"},
+      {kSpanStartMs + 3901, 3901, 1, "just after the beat at 3.9: halos at 3.75 times"},
+      {kSpanStartMs + 4275, 4275, 40, "half way down the beat's decay"},
+      {kSpanStartMs + 5800, 5800, 40, "between beats: halos at 0.75 times"},
+      {kSpanStartMs + 20000, 9000, 40, "a forward seek: the camera on the demo clock"},
+      {kSpanStartMs + 29375, 29375, -500, "a backward seek, half way down the last beat's decay"},
+  };
+  expectMotion(h, scene, moments, [&](const SceneMoment& m) {
+    const float T = m.T(59.0f);
+    const float S = m.S();
+    ExpectedFrame e;
+    const Vec3 p(0.08121234f * 2.2f * T, 0.013234f * T, 0.0423345f * T);
+    e.cameraPosition = Vec3(28.32f * magnitudeCubed(noise.fs(0, p, 5)), 7.42f * magnitudeCubed(noise.fs(1, p, 4)),
+                            28.2f * magnitudeCubed(noise.fs(2, p, 4)) - 10.0f);
+    e.lightPosition = lightPathAt(0.5 * S + 3.14159265358979);
+    for (int k : {0, 6, 48, 100, 195}) {
+      const int c = k % 7, b = (k / 7) % 7, a = k / 49;
+      const Vec3 base = Vec3(c - 3.0f, b - 3.0f, a - 1.5f) * 0.125f;
+      Vec3 turn = rollingFlow(RollingFlow::Bars, noise, base * 0.2f, k + 1, S) * 74.0f;
+      turn.x = 0.0f;
+      for (int axis = 0; axis < 3; ++axis) turn[axis] = -std::min(180.0f, std::max(30.0f, turn[axis]));
+      turn.y = -turn.y;
+      Vec3 position = rollingFlow(RollingFlow::Bars, noise, base, k + 1, 2.4f * S);
+      position.z = 2.0f * cosf(turn.y * 2.0f * static_cast<float>(M_PI) / 360.0f) + 3.2f;
+      e.cubePositions.emplace_back(k, position);
+      e.cubeRotations.emplace_back(k, turn);
+    }
+    float pulse = rampFrom(0.0f, 0.75f).smoothOut(S, 1, 1);
+    for (float beat : beats)
+      if (S > beat) pulse += rampFrom(beat, 0.75f).smoothOut(S, 1, 1);
+    pulse = static_cast<float>(std::pow(pulse, 4.0));
+    for (unsigned int halo : {0u, 1u}) {
+      e.haloPositions.emplace_back(halo, e.lightPosition + haloWobble(halo, T));
+      e.haloSizes.emplace_back(halo, Vec3(8.0f, 4.0f, 5.0f) * (3.0f * pulse + 0.75f));
+    }
+    e.particles = {0, 1, 250, 499};
+    e.particleAfter = [&noise, dt = m.dt()](const Vec3& before) {
+      return particleAfterDrift(noise, before, 0.1f, 0.25f, dt);
+    };
+    e.particleTime = S;
+    return e;
+  });
 }
 
 TEST(SceneBordersRollin, Pictures) {

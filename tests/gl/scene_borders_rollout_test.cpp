@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/billboard.h"
 #include "engine/camera.h"
 #include "engine/object3d.h"
 #include "scenes/scene_borders_rollout.h"
 #include "support/scene_checks.h"
+#include "support/scene_motion.h"
 
 namespace {
 
@@ -65,6 +67,48 @@ TEST(SceneBordersRollout, RenderArithmetic) {
     EXPECT_NEAR(offset.z, 1.5f * cosf(sinf(0.74342f * fh + 0.2f * 278.0f)), 1e-4);
   }
   EXPECT_FLOAT_EQ(s.particle(7)->time, clock);
+}
+
+// Camera, light, boxes, halos and particles at chosen moments against the scene's formulas, worked
+// out here: T is the demo time plus 58 s; the light, the flow field and the particles run on the
+// scene time plus 10 s.
+TEST(SceneBordersRollout, MotionFromItsFormulas) {
+  SceneHarness h("bordersRolout");
+  auto& scene = dynamic_cast<RecipeScene&>(*h.scene());
+  NoiseTrio noise(100, 101, 102);
+
+  const std::vector<SceneMoment> moments = {
+      {kSpanStartMs + 40, 40, 40, "first frame: the clock at 10.04"},
+      {kSpanStartMs + 7000, 7000, 40, "half way through the span"},
+      {kSpanStartMs + 14960, 14960, 40, "the span's last frame"},
+      {kSpanStartMs + 12000, 2000, 40, "a forward seek: the camera and halos on the demo clock"},
+      {kSpanStartMs + 5000, 5000, -500, "a backward seek: particles flow backwards"},
+  };
+  expectMotion(h, scene, moments, [&](const SceneMoment& m) {
+    const float T = m.T(58.0f);
+    const float clock = m.S() + 10.0f;
+    ExpectedFrame e;
+    const Vec3 p = Vec3(0.08121234f, 0.013234f, 0.0423345f) * T;
+    e.cameraPosition = Vec3(8.32f * magnitudeCubed(noise.fs(0, p, 8)), 7.42f * magnitudeCubed(noise.fs(1, p, 4)),
+                            8.2f * magnitudeCubed(noise.fs(2, p, 4)) - 10.0f);
+    e.lightPosition = lightPathAt(0.5 * clock + 3.14159265358979, 0.33f);
+    for (int k : {0, 2, 74, 149, 150, 449}) {
+      const int c = k % 3, b = (k / 3) % 50, a = k / 150;
+      const Vec3 base(c - 1.0f, b - 24.5f, a - 1.0f);
+      e.cubePositions.emplace_back(k, rollingFlow(RollingFlow::Column, noise, base, k + 1, clock));
+      e.cubeRotations.emplace_back(k, rollingFlow(RollingFlow::Column, noise, base, k + 1, clock) * 74.0f);
+    }
+    for (unsigned int halo : {0u, 3u, 7u}) {
+      e.haloPositions.emplace_back(halo, e.lightPosition + haloOrbit(halo, T, Vec3(8.0f, 9.0f, 1.5f)));
+      e.haloSizes.emplace_back(halo, Vec3(8.0f, 4.0f, 5.0f));
+    }
+    e.particles = {0, 1, 150, 299};
+    e.particleAfter = [&noise, dt = m.dt()](const Vec3& before) {
+      return particleAfterDrift(noise, before, 0.1f, 0.25f, dt);
+    };
+    e.particleTime = clock;
+    return e;
+  });
 }
 
 TEST(SceneBordersRollout, Pictures) {

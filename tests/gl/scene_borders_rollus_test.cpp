@@ -15,6 +15,7 @@
 #include "program/main_loop.h"
 #include "scenes/scene_borders_rollus.h"
 #include "support/scene_checks.h"
+#include "support/scene_motion.h"
 
 namespace {
 
@@ -100,6 +101,82 @@ TEST(SceneBordersRollus, DepartureWeights) {
     EXPECT_NEAR(SceneBordersRollus::blackFadeAt(c.s), c.fade, 1e-4) << c.s;
     EXPECT_NEAR(SceneBordersRollus::titleSmearAt(c.s), c.smear, 1e-4) << c.s;
   }
+}
+
+// Camera, light, boxes, halos and particles at chosen moments against the scene's formulas, worked
+// out here: T is the demo time plus 60.5 s and tau = T - 293 the seconds since the span's start on
+// the demo clock, which times each box's departure; the light, the flow field and the particles run
+// on S.
+TEST(SceneBordersRollus, MotionFromItsFormulas) {
+  SceneHarness h("bordersRollus");
+  auto& scene = dynamic_cast<RecipeScene&>(*h.scene());
+  NoiseTrio noise(108080, 15421, 13542);
+
+  // Each box's departure draws, the same in every frame: u then s per box after srand(2323).
+  std::vector<std::pair<float, float>> draws;
+  engineSrand(2323);
+  for (int k = 0; k < 320; ++k) {
+    const float u = randomUnit();
+    draws.emplace_back(u, randomSigned());
+  }
+
+  const std::vector<SceneMoment> moments = {
+      {kSpanStartMs + 40, 40, 40, "first frame: the flat formation"},
+      {kSpanStartMs + 4800, 4800, 40, "tau 4.8: no box has left"},
+      {kSpanStartMs + 5300, 5300, 40, "tau 5.3: leaving one by one"},
+      {kSpanStartMs + 6200, 6200, 40, "tau 6.2: some boxes overshooting"},
+      {kSpanStartMs + 8600, 8600, 40, "tau 8.6: every box on its flow point"},
+      {237000, 4500, 40, "T 297.5: the look-at angles begin to settle"},
+      {239250, 6750, 40, "T 299.75: half way settled"},
+      {241540, 9040, 40, "T 302.04: settled"},
+      {kSpanStartMs + 12000, 12000, -500, "a backward seek: particles flow backwards"},
+  };
+  expectMotion(h, scene, moments, [&](const SceneMoment& m) {
+    const float T = m.T(60.5f);
+    const float S = m.S();
+    const float tau = T - 293.0f;
+    ExpectedFrame e;
+    Vec3 p = Vec3(0.08121234f, 0.013234f, 0.0423345f) * T;
+    e.cameraPosition = Vec3(12.32f * magnitudeCubed(noise.fs(0, p, 8)), 2.42f * magnitudeCubed(noise.fs(1, p, 4)),
+                            8.2f * magnitudeCubed(noise.fs(2, p, 4)) - 10.0f);
+    const Fade settle = rampFrom(297.5f, 4.5f);
+    p = p * 1.1f;
+    e.cameraLookAtPitch = settle.smoothOut(T, 1, 1) * (232.0f * noise.fs(0, p, 8)) - settle.smoothIn(T, 1, 1) * 150.0f;
+    e.cameraLookAtYaw = settle.smoothOut(T, 1, 1) * (182.3f * noise.fs(1, p, 4)) - settle.smoothIn(T, 1, 1) * 136.5f;
+    e.lightPosition = lightPathAt(0.5 * S + 3.14159265358979, 0.22f);
+    for (int k : {0, 7, 79, 80, 200, 319}) {
+      const int c = k % 8, b = (k / 8) % 10, a = k / 80;
+      Vec3 base = Vec3(c - 3.5f, b - 4.5f, a - 1.5f) * 0.88f;
+      base.x = base.x * 0.33f;
+      auto flowed = [&](const Vec3& point) { return rollingFlow(RollingFlow::Formation, noise, point, k + 1, S); };
+      const auto [u, s] = draws[k];
+      Fade f = rampFrom(4.8f + u, 1.4f + s);
+      const float length = f.length;
+      const float alpha = f.smoothIn(tau, 1, 1);
+      f.start += 0.75f * length;
+      f.length = 0.2f * length;
+      f.outStart = f.start + 0.2f * length;
+      f.outLength = 0.2f * length;
+      const float w = 1.0f - (f.smoothInOut(tau, 1, 1) + alpha);
+      const Vec3 position = Vec3(base.x, 0.25f * base.y, base.z) * w + flowed(base) * (1.0f - w);
+      const Vec3 alongX = flowed(base + Vec3(1.5f, 0, 0)) - position;
+      const Vec3 alongY = flowed(base + Vec3(0, 1.5f, 0)) - position;
+      const Vec3 alongZ = flowed(base + Vec3(0, 0, 1.5f)) - position;
+      e.cubePositions.emplace_back(k, position);
+      e.cubeRotations.emplace_back(
+          k, Vec3(7.0f * alongX.lengthSquared(), 4.0f * alongY.lengthSquared(), 4.0f * alongZ.lengthSquared()) * (1.0f - w));
+    }
+    for (unsigned int halo : {0u, 3u}) {
+      e.haloPositions.emplace_back(halo, e.lightPosition + haloOrbit(halo, T, Vec3(1.6f, 1.8f, 0.3f)));
+      e.haloSizes.emplace_back(halo, Vec3(4.0f, 2.0f, 5.0f));
+    }
+    e.particles = {0, 1, 150, 299};
+    e.particleAfter = [&noise, dt = m.dt()](const Vec3& before) {
+      return particleAfterDrift(noise, before, 0.1f, 0.25f, dt);
+    };
+    e.particleTime = S;
+    return e;
+  });
 }
 
 // The departure follows the demo clock (seeking moves the formation at once) and the reseed in

@@ -19,6 +19,7 @@
 #include "scenes/scene_borders_withthem.h"
 #include "scenes/scene_pass_probe.h"
 #include "support/scene_harness.h"
+#include "support/scene_motion.h"
 #include "support/scene_probe.h"
 
 namespace {
@@ -171,6 +172,57 @@ TEST(SceneBordersWiththem, ConstructionAndAnimation) {
   EXPECT_NEAR(light.position.y, 10.5 * std::sin(0.5 * angle), 1e-4);
   EXPECT_FLOAT_EQ(scene->particle(3)->time, scene->S + 16.0f);
   EXPECT_FLOAT_EQ(scene->particle(3)->timeStep, 0.04f);
+}
+
+// Camera, light, sticks, halos and particles at chosen moments against the scene's formulas, worked
+// out here: T is the demo time plus 94 s, U the scene time plus 16 s.
+TEST(SceneBordersWiththem, MotionFromItsFormulas) {
+  SceneHarness h("bordersWiththem");
+  auto& scene = dynamic_cast<RecipeScene&>(*h.scene());
+  NoiseTrio noise(100, 101, 102);
+
+  // The sticks' turns are made once, after srand(234): r1 about y, r2 about x, r3 for the scale.
+  std::vector<Vec3> turns;
+  engineSrand(234);
+  for (int k = 0; k < 450; ++k) {
+    const int r1 = engineRand();
+    const int r2 = engineRand();
+    engineRand();
+    turns.emplace_back((r2 / 32767.0f - 0.5f) * 186.0f - 90.0f, (r1 / 32767.0f - 0.5f) * 186.0f, 0.0f);
+  }
+
+  const std::vector<SceneMoment> moments = {
+      {kStartMs + 40, 40, 40, "first frame: U = 16.04, the ramp f1 near 0.75"},
+      {kStartMs + 1000, 1000, 40, "f1 half way up"},
+      {kStartMs + 2500, 2500, 40, "f1 at 1"},
+      {kStartMs + 9000, 2000, 40, "a forward seek: the camera on the demo clock, the rest on the scene's"},
+      {kStartMs + 18500, 18500, 40, "the fade half way"},
+      {kStartMs + 18000, 18000, -500, "a backward seek: particles flow backwards"},
+  };
+  expectMotion(h, scene, moments, [&](const SceneMoment& m) {
+    const float T = m.T(94.0f);
+    const float U = m.S() + 16.0f;
+    ExpectedFrame e;
+    const Vec3 p(0.21234f * T, 0.03234f * T, 0.0723345f * T);
+    e.cameraPosition = Vec3(2.32f * noise.fs(0, p, 4), 2.2f * noise.fs(1, p, 4), 7.2f * magnitudeCubed(noise.fs(2, p, 4)) - 10.0f);
+    e.lightPosition = lightPathAt(0.5 * U);
+    for (int k : {0, 7, 112, 224, 225, 449}) {
+      const int x = k % 15, y = (k / 15) % 15, z = k / 225;
+      const Vec3 base(0.25f * (x - 7), 0.25f * (y - 7), 0.25f * (z - 0.5f));
+      e.cubePositions.emplace_back(k, stickInNoiseField(noise, base, U, T));
+      e.cubeRotations.emplace_back(k, turns[k]);
+    }
+    for (unsigned int halo : {0u, 1u}) {
+      e.haloPositions.emplace_back(halo, e.lightPosition + haloWobble(halo, T));
+      e.haloSizes.emplace_back(halo, Vec3(8.0f, 4.0f, 5.0f));
+    }
+    e.particles = {0, 1, 50, 99};
+    e.particleAfter = [&noise, dt = m.dt()](const Vec3& before) {
+      return particleAfterDrift(noise, before, 0.1f, 0.25f, dt);
+    };
+    e.particleTime = U;
+    return e;
+  });
 }
 
 // The pictures through the frame composition at 800 x 600.
