@@ -140,15 +140,8 @@ TEST(SceneBordersMeetus, MotionFromItsFormulas) {
       const Vec3 base(0.25f * (x - 7), 0.25f * (y - 7), 0.25f * (z - 0.5f));
       e.cubePositions.emplace_back(k, stickInNoiseField(noise, base, S, T));
     }
-    for (unsigned int halo : {0u, 1u}) {
-      e.haloPositions.emplace_back(halo, e.lightPosition + haloWobble(halo, T));
-      e.haloSizes.emplace_back(halo, Vec3(8.0f, 4.0f, 5.0f));
-    }
-    e.particles = {0, 1, 150, 299};
-    e.particleAfter = [&noise, dt = m.dt()](const Vec3& before) {
-      return particleAfterDrift(noise, before, 0.033f, 0.125f, dt);
-    };
-    e.particleTime = S;
+    expectHalosAtLight(e, {0, 1}, [T](unsigned int halo) { return haloWobble(halo, T); }, Vec3(8.0f, 4.0f, 5.0f));
+    expectParticleDrift(e, noise, {0, 1, 150, 299}, 0.033f, 0.125f, m.dt(), S);
     return e;
   });
 }

@@ -121,8 +121,7 @@ TEST(SceneBordersRollin, MotionFromItsFormulas) {
     const float S = m.S();
     ExpectedFrame e;
     const Vec3 p(0.08121234f * 2.2f * T, 0.013234f * T, 0.0423345f * T);
-    e.cameraPosition = Vec3(28.32f * magnitudeCubed(noise.fs(0, p, 5)), 7.42f * magnitudeCubed(noise.fs(1, p, 4)),
-                            28.2f * magnitudeCubed(noise.fs(2, p, 4)) - 10.0f);
+    e.cameraPosition = cubedNoiseCamera(noise, p, Vec3(28.32f, 7.42f, 28.2f), 5);
     e.lightPosition = lightPathAt(0.5 * S + 3.14159265358979);
     for (int k : {0, 6, 48, 100, 195}) {
       const int c = k % 7, b = (k / 7) % 7, a = k / 49;
@@ -140,15 +139,9 @@ TEST(SceneBordersRollin, MotionFromItsFormulas) {
     for (float beat : beats)
       if (S > beat) pulse += rampFrom(beat, 0.75f).smoothOut(S, 1, 1);
     pulse = static_cast<float>(std::pow(pulse, 4.0));
-    for (unsigned int halo : {0u, 1u}) {
-      e.haloPositions.emplace_back(halo, e.lightPosition + haloWobble(halo, T));
-      e.haloSizes.emplace_back(halo, Vec3(8.0f, 4.0f, 5.0f) * (3.0f * pulse + 0.75f));
-    }
-    e.particles = {0, 1, 250, 499};
-    e.particleAfter = [&noise, dt = m.dt()](const Vec3& before) {
-      return particleAfterDrift(noise, before, 0.1f, 0.25f, dt);
-    };
-    e.particleTime = S;
+    expectHalosAtLight(e, {0, 1}, [T](unsigned int halo) { return haloWobble(halo, T); },
+                       Vec3(8.0f, 4.0f, 5.0f) * (3.0f * pulse + 0.75f));
+    expectParticleDrift(e, noise, {0, 1, 250, 499}, 0.1f, 0.25f, m.dt(), S);
     return e;
   });
 }

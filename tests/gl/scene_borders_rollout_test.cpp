@@ -89,8 +89,7 @@ TEST(SceneBordersRollout, MotionFromItsFormulas) {
     const float clock = m.S() + 10.0f;
     ExpectedFrame e;
     const Vec3 p = Vec3(0.08121234f, 0.013234f, 0.0423345f) * T;
-    e.cameraPosition = Vec3(8.32f * magnitudeCubed(noise.fs(0, p, 8)), 7.42f * magnitudeCubed(noise.fs(1, p, 4)),
-                            8.2f * magnitudeCubed(noise.fs(2, p, 4)) - 10.0f);
+    e.cameraPosition = cubedNoiseCamera(noise, p, Vec3(8.32f, 7.42f, 8.2f), 8);
     e.lightPosition = lightPathAt(0.5 * clock + 3.14159265358979, 0.33f);
     for (int k : {0, 2, 74, 149, 150, 449}) {
       const int c = k % 3, b = (k / 3) % 50, a = k / 150;
@@ -98,15 +97,9 @@ TEST(SceneBordersRollout, MotionFromItsFormulas) {
       e.cubePositions.emplace_back(k, rollingFlow(RollingFlow::Column, noise, base, k + 1, clock));
       e.cubeRotations.emplace_back(k, rollingFlow(RollingFlow::Column, noise, base, k + 1, clock) * 74.0f);
     }
-    for (unsigned int halo : {0u, 3u, 7u}) {
-      e.haloPositions.emplace_back(halo, e.lightPosition + haloOrbit(halo, T, Vec3(8.0f, 9.0f, 1.5f)));
-      e.haloSizes.emplace_back(halo, Vec3(8.0f, 4.0f, 5.0f));
-    }
-    e.particles = {0, 1, 150, 299};
-    e.particleAfter = [&noise, dt = m.dt()](const Vec3& before) {
-      return particleAfterDrift(noise, before, 0.1f, 0.25f, dt);
-    };
-    e.particleTime = clock;
+    expectHalosAtLight(e, {0, 3, 7}, [T](unsigned int halo) { return haloOrbit(halo, T, Vec3(8.0f, 9.0f, 1.5f)); },
+                       Vec3(8.0f, 4.0f, 5.0f));
+    expectParticleDrift(e, noise, {0, 1, 150, 299}, 0.1f, 0.25f, m.dt(), clock);
     return e;
   });
 }

@@ -137,8 +137,7 @@ TEST(SceneBordersRollus, MotionFromItsFormulas) {
     const float tau = T - 293.0f;
     ExpectedFrame e;
     Vec3 p = Vec3(0.08121234f, 0.013234f, 0.0423345f) * T;
-    e.cameraPosition = Vec3(12.32f * magnitudeCubed(noise.fs(0, p, 8)), 2.42f * magnitudeCubed(noise.fs(1, p, 4)),
-                            8.2f * magnitudeCubed(noise.fs(2, p, 4)) - 10.0f);
+    e.cameraPosition = cubedNoiseCamera(noise, p, Vec3(12.32f, 2.42f, 8.2f), 8);
     const Fade settle = rampFrom(297.5f, 4.5f);
     p = p * 1.1f;
     e.cameraLookAtPitch = settle.smoothOut(T, 1, 1) * (232.0f * noise.fs(0, p, 8)) - settle.smoothIn(T, 1, 1) * 150.0f;
@@ -166,15 +165,9 @@ TEST(SceneBordersRollus, MotionFromItsFormulas) {
       e.cubeRotations.emplace_back(
           k, Vec3(7.0f * alongX.lengthSquared(), 4.0f * alongY.lengthSquared(), 4.0f * alongZ.lengthSquared()) * (1.0f - w));
     }
-    for (unsigned int halo : {0u, 3u}) {
-      e.haloPositions.emplace_back(halo, e.lightPosition + haloOrbit(halo, T, Vec3(1.6f, 1.8f, 0.3f)));
-      e.haloSizes.emplace_back(halo, Vec3(4.0f, 2.0f, 5.0f));
-    }
-    e.particles = {0, 1, 150, 299};
-    e.particleAfter = [&noise, dt = m.dt()](const Vec3& before) {
-      return particleAfterDrift(noise, before, 0.1f, 0.25f, dt);
-    };
-    e.particleTime = S;
+    expectHalosAtLight(e, {0, 3}, [T](unsigned int halo) { return haloOrbit(halo, T, Vec3(1.6f, 1.8f, 0.3f)); },
+                       Vec3(4.0f, 2.0f, 5.0f));
+    expectParticleDrift(e, noise, {0, 1, 150, 299}, 0.1f, 0.25f, m.dt(), S);
     return e;
   });
 }

@@ -212,15 +212,8 @@ TEST(SceneBordersWiththem, MotionFromItsFormulas) {
       e.cubePositions.emplace_back(k, stickInNoiseField(noise, base, U, T));
       e.cubeRotations.emplace_back(k, turns[k]);
     }
-    for (unsigned int halo : {0u, 1u}) {
-      e.haloPositions.emplace_back(halo, e.lightPosition + haloWobble(halo, T));
-      e.haloSizes.emplace_back(halo, Vec3(8.0f, 4.0f, 5.0f));
-    }
-    e.particles = {0, 1, 50, 99};
-    e.particleAfter = [&noise, dt = m.dt()](const Vec3& before) {
-      return particleAfterDrift(noise, before, 0.1f, 0.25f, dt);
-    };
-    e.particleTime = U;
+    expectHalosAtLight(e, {0, 1}, [T](unsigned int halo) { return haloWobble(halo, T); }, Vec3(8.0f, 4.0f, 5.0f));
+    expectParticleDrift(e, noise, {0, 1, 50, 99}, 0.1f, 0.25f, m.dt(), U);
     return e;
   });
 }

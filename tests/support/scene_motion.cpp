@@ -86,6 +86,28 @@ Vec3 rollingFlow(RollingFlow kind, NoiseTrio& noise, const Vec3& p, int n, float
   return Vec3(noise.fs(0, sample, 6), noise.fs(1, sample, 7), noise.fs(2, sample, 6)) * amplitude;
 }
 
+void expectHalosAtLight(ExpectedFrame& e, const std::vector<unsigned int>& halos,
+                        const std::function<Vec3(unsigned int)>& offset, const Vec3& size) {
+  for (unsigned int h : halos) {
+    e.haloPositions.emplace_back(h, e.lightPosition + offset(h));
+    e.haloSizes.emplace_back(h, size);
+  }
+}
+
+void expectParticleDrift(ExpectedFrame& e, NoiseTrio& noise, const std::vector<unsigned int>& particles,
+                         float sampleScale, float zDamping, float dt, float time) {
+  e.particles = particles;
+  e.particleAfter = [&noise, sampleScale, zDamping, dt](const Vec3& before) {
+    return particleAfterDrift(noise, before, sampleScale, zDamping, dt);
+  };
+  e.particleTime = time;
+}
+
+Vec3 cubedNoiseCamera(NoiseTrio& noise, const Vec3& p, const Vec3& factor, int xOctaves) {
+  return Vec3(factor.x * magnitudeCubed(noise.fs(0, p, xOctaves)), factor.y * magnitudeCubed(noise.fs(1, p, 4)),
+              factor.z * magnitudeCubed(noise.fs(2, p, 4)) - 10.0f);
+}
+
 Object3D& cubeObject(RecipeScene& scene, int k) { return *scene.world.objects.at(scene.objectIndices[k + 1]); }
 
 Object3D& lightObject(RecipeScene& scene) { return *scene.world.objects.at(scene.lightIndex); }

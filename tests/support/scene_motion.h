@@ -102,6 +102,18 @@ struct ExpectedFrame {
   float particleTime = 0.0f;
 };
 
+// Halos `halos` at the expected light position plus offset(h), each of size `size`.
+void expectHalosAtLight(ExpectedFrame& e, const std::vector<unsigned int>& halos,
+                        const std::function<Vec3(unsigned int)>& offset, const Vec3& size);
+// Particles `particles` drifting as particleAfterDrift says over a frame of `dt` seconds, their
+// clocks at `time`.
+void expectParticleDrift(ExpectedFrame& e, NoiseTrio& noise, const std::vector<unsigned int>& particles,
+                         float sampleScale, float zDamping, float dt, float time);
+
+// The camera of the rolling scenes: factor times (|fs0(p, xOctaves)|^3, |fs1(p, 4)|^3,
+// |fs2(p, 4)|^3), its z then moved back by 10.
+Vec3 cubedNoiseCamera(NoiseTrio& noise, const Vec3& p, const Vec3& factor, int xOctaves);
+
 // For each moment: the expectation of `expect`, one frame (frameWithSceneClock), then every value
 // compared (within tolerance * max(1, |expected|) for positions, 2e-4 relative for angles).
 void expectMotion(SceneHarness& harness, RecipeScene& scene, const std::vector<SceneMoment>& moments,
