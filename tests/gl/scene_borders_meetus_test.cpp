@@ -17,6 +17,7 @@
 #include "support/scene_harness.h"
 #include "support/scene_motion.h"
 #include "support/scene_probe.h"
+#include "support/tint_checks.h"
 
 namespace {
 
@@ -156,6 +157,20 @@ TEST(SceneBordersMeetus, Pictures) {
   EXPECT_EQ(differingPixels(between.with, between.without), 0);
   EXPECT_GT(meanLevel(between.with), 30.0);
   EXPECT_GT(meanLevel(probe.pictureAt(24500, "scene_meetus_24_5s")), 30.0);
+}
+
+// As the program draws it (script applied): white flashes on the beats, each the picture seen
+// through a white quad of the beat pulse's alpha, and nothing laid over it between the beats.
+TEST(SceneBordersMeetus, FlashesAsTheProgramDrawsThem) {
+  ScenePictures<SceneBordersMeetus> probe("bordersMeetus");
+  probe.harness.useScript();
+  std::vector<TintCase> cases;
+  for (int sceneMs : {40, 3650, 3900, 4275, 14020, 29375, 29800})
+    cases.push_back({sceneMs, 1.0f, beatPulseAt(sceneMs / 1000.0f)});
+  // The opening flash and the one just after a beat nearly white; half way down a decay a sixteenth.
+  EXPECT_GT(cases[0].a, 0.95f);
+  EXPECT_NEAR(cases[3].a, 0.0625f, 1e-3);
+  expectTints(probe, cases, {0, 0, 800, 450}, 1.5, "scene_meetus_script");
 }
 
 // Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.

@@ -104,8 +104,6 @@ TEST(SceneBordersRollin, MotionFromItsFormulas) {
   SceneHarness h("bordersRolin");
   auto& scene = dynamic_cast<RecipeScene&>(*h.scene());
   NoiseTrio noise(100, 101, 102);
-  const float beats[] = {1.0f,  2.9f,  3.9f,  4.9f,  6.5f,  7.5f,  8.5f,  10.3f, 11.3f, 12.3f, 14.0f, 15.0f,
-                         16.0f, 17.8f, 18.8f, 19.8f, 21.5f, 22.5f, 23.5f, 25.0f, 26.0f, 27.0f, 29.0f};
 
   const std::vector<SceneMoment> moments = {
       {kSpanStartMs + 40, 40, 40, "first frame: the opening pulse near its top"},
@@ -135,10 +133,7 @@ TEST(SceneBordersRollin, MotionFromItsFormulas) {
       e.cubePositions.emplace_back(k, position);
       e.cubeRotations.emplace_back(k, turn);
     }
-    float pulse = rampFrom(0.0f, 0.75f).smoothOut(S, 1, 1);
-    for (float beat : beats)
-      if (S > beat) pulse += rampFrom(beat, 0.75f).smoothOut(S, 1, 1);
-    pulse = static_cast<float>(std::pow(pulse, 4.0));
+    const float pulse = beatPulseAt(S);
     expectHalosAtLight(e, {0, 1}, [T](unsigned int halo) { return haloWobble(halo, T); },
                        Vec3(8.0f, 4.0f, 5.0f) * (3.0f * pulse + 0.75f));
     expectParticleDrift(e, noise, {0, 1, 250, 499}, 0.1f, 0.25f, m.dt(), S);

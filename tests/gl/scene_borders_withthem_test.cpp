@@ -21,6 +21,7 @@
 #include "support/scene_harness.h"
 #include "support/scene_motion.h"
 #include "support/scene_probe.h"
+#include "support/tint_checks.h"
 
 namespace {
 
@@ -270,6 +271,48 @@ TEST(SceneBordersWiththem, Pictures) {
   EXPECT_GT(before, 30.0);
   EXPECT_LT(half, 0.6 * before);
   EXPECT_LT(black, 6.0);  // the film grain alone
+}
+
+// As the program draws it (script applied): the greetings rise through the blurred glow at 13.8
+// units per second of scene time, and the last second fades to black.
+TEST(SceneBordersWiththem, PicturesAsTheProgramDrawsThem) {
+  ScenePictures<TextSwitch> probe("bordersWiththem");
+  probe.harness.useScript();
+  SceneHarness& h = probe.harness;
+  TextSwitch& s = *probe.scene;
+
+  // The text alone: the picture with it against the same frame without it, at one demo time (so
+  // the camera stands still) and two scene times 0.1 s apart; no time passes in these frames.
+  const int demoMs = kStartMs + 5000;
+  probe.pictureAt(5000, "scene_withthem_script_5s");
+  auto textAt = [&](int sceneMs) {
+    s.time = sceneMs;
+    h.frame(demoMs, 0);
+    const TestImage with = writtenBand(h, "scene_withthem_script_text_" + std::to_string(sceneMs));
+    s.text = false;
+    h.frame(demoMs, 0);
+    s.text = true;
+    const TestImage without = writtenBand(h, "scene_withthem_script_no_text_" + std::to_string(sceneMs));
+    return differenceMask(with, without, 8);
+  };
+  const std::vector<uint8_t> before = textAt(5000);
+  const std::vector<uint8_t> after = textAt(5100);
+  EXPECT_GT(std::count(before.begin(), before.end(), 1), 800 * 450 / 50) << "the text shows";
+  // 1.38 units up on the plane z = 7, seen from the camera over the band's 450 rows.
+  const Camera& camera = *s.camera;
+  const double distance = 7.0 - camera.position.z;
+  const double rowsPerUnit = 450.0 / (2.0 * distance * std::tan(camera.fov * M_PI / 360.0));
+  const double expected = 13.8 * 0.1 * rowsPerUnit;
+  const int shift = bestVerticalShift(before, after, 800, 450, static_cast<int>(2 * expected) + 4);
+  EXPECT_NEAR(-shift, expected, 0.25 * expected) << "rows the text rose";
+
+  // The fade to black over the scene's last second, U = S + 16 from 34 to 35.
+  std::vector<TintCase> fades;
+  for (int sceneMs : {18000, 18500, 18750, 19000, 19500})
+    fades.push_back({sceneMs, 0.0f, rampFrom(34.0f, 1.0f).smoothIn(sceneMs / 1000.0f + 16.0f, 1, 1)});
+  EXPECT_EQ(fades[0].a, 0.0f);
+  EXPECT_EQ(fades[3].a, 1.0f);
+  expectTints(probe, fades, {0, 0, 800, 450}, 1.5, "scene_withthem_script_fade");
 }
 
 // Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.

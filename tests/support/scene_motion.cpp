@@ -54,6 +54,15 @@ Vec3 particleAfterDrift(NoiseTrio& noise, const Vec3& position, float sampleScal
   return position + flow;
 }
 
+float beatPulseAt(float S) {
+  static const float beats[] = {1.0f,  2.9f,  3.9f,  4.9f,  6.5f,  7.5f,  8.5f,  10.3f, 11.3f, 12.3f, 14.0f, 15.0f,
+                                16.0f, 17.8f, 18.8f, 19.8f, 21.5f, 22.5f, 23.5f, 25.0f, 26.0f, 27.0f, 29.0f};
+  float sum = rampFrom(0.0f, 0.75f).smoothOut(S, 1, 1);
+  for (float beat : beats)
+    if (S > beat) sum += rampFrom(beat, 0.75f).smoothOut(S, 1, 1);
+  return static_cast<float>(std::pow(sum, 4.0));
+}
+
 Vec3 stickInNoiseField(NoiseTrio& noise, const Vec3& P, float rampTime, float T) {
   const float f1 = rampFrom(12.0f, 6.0f).smoothIn(rampTime, 1, 1);
   const float f2 = rampFrom(6.0f, 6.0f).smoothIn(rampTime, 1, 1);

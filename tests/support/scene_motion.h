@@ -59,6 +59,10 @@ Vec3 haloOrbit(unsigned int h, float T, const Vec3& amplitude);
 // (fs0, fs1, fs2)(position * sampleScale, 5 octaves) * dt, the z part times zDamping.
 Vec3 particleAfterDrift(NoiseTrio& noise, const Vec3& position, float sampleScale, float zDamping, float dt);
 
+// The beat pulse of the flash and rolling scenes at scene time S: one decay of 0.75 s from 0 plus
+// one from each beat time already passed (strictly), all raised to the fourth power.
+float beatPulseAt(float S);
+
 // A stick of the two stick blocks, from its base point P, the ramp clock and T: the ramps
 // f1 (12 .. 18) and f2 (6 .. 12) of the ramp clock widen the sampled region; the stick's position
 // is 12.5 (fs0(q, 6), fs1(q, 7), fs2(q, 6)).
