@@ -166,7 +166,7 @@ TEST(SceneBordersMeetus, FlashesAsTheProgramDrawsThem) {
   probe.harness.useScript();
   std::vector<TintCase> cases;
   for (int sceneMs : {40, 3650, 3900, 4275, 14020, 29375, 29800})
-    cases.push_back({sceneMs, 1.0f, beatPulseAt(sceneMs / 1000.0f)});
+    cases.push_back(tintQuadLast(sceneMs, 1.0f, beatPulseAt(sceneMs / 1000.0f)));
   // The opening flash and the one just after a beat nearly white; half way down a decay a sixteenth.
   EXPECT_GT(cases[0].a, 0.95f);
   EXPECT_NEAR(cases[3].a, 0.0625f, 1e-3);

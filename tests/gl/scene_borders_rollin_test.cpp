@@ -13,6 +13,7 @@
 #include "scenes/scene_borders_rollin.h"
 #include "support/scene_checks.h"
 #include "support/scene_motion.h"
+#include "support/picture_measures.h"
 
 namespace {
 
@@ -156,6 +157,29 @@ TEST(SceneBordersRollin, Pictures) {
     // The bars stand out in the middle of the picture.
     EXPECT_GT(maxChannel(band, 300, 125, 200, 200), 60) << shot.name;
   }
+}
+
+// As the program draws it (script applied): on a beat the halos swell to five times their size and
+// the glow blurs less. At the beat at 2.9 s the camera stands just behind the light, so the swollen
+// halos fill the view: a white flash, gone again 0.75 s later. The frames share one demo time
+// (camera still) and no time passes in them; only the scene time moves, by 1 ms across the beat.
+TEST(SceneBordersRollin, BeatAsTheProgramDrawsIt) {
+  SceneHarness h("bordersRolin");
+  h.useScript();
+  auto& scene = dynamic_cast<RecipeScene&>(*h.scene());
+  const int demoMs = kSpanStartMs + 2900;
+  auto pictureAt = [&](int sceneMs) {
+    scene.time = sceneMs;
+    h.frame(demoMs, 0);
+    return writtenBand(h, "scene_borders_rollin_script_" + std::to_string(sceneMs));
+  };
+  const PictureRegion whole{0, 0, 800, 450};
+  const double before = regionLevel(pictureAt(2900), whole);
+  const double on = regionLevel(pictureAt(2901), whole);
+  const double decayed = regionLevel(pictureAt(3650), whole);
+  EXPECT_LT(before, 60.0);
+  EXPECT_GT(on, 200.0);
+  EXPECT_NEAR(decayed, before, 5.0);
 }
 
 TEST(SceneBordersRollinChild, PrintDigest) {

@@ -13,6 +13,7 @@
 #include "scenes/scene_borders_rollout.h"
 #include "support/scene_checks.h"
 #include "support/scene_motion.h"
+#include "support/picture_measures.h"
 
 namespace {
 
@@ -118,6 +119,33 @@ TEST(SceneBordersRollout, Pictures) {
     const TestImage band = writtenBand(h, shot.name);
     EXPECT_GT(meanLevel(band), 4.0) << shot.name;
     EXPECT_GT(maxChannel(band, 200, 50, 400, 350), 60) << shot.name;
+  }
+}
+
+// As the program draws it (script applied): the spot light points from the light to the origin,
+// so it lights the tall backdrop in the middle of the view while the sides stay dark, and the amber
+// boxes stand out warm against the blue backdrop and ring.
+TEST(SceneBordersRollout, PicturesAsTheProgramDrawsThem) {
+  SceneHarness h("bordersRolout");
+  h.useScript();
+  auto& scene = dynamic_cast<RecipeScene&>(*h.scene());
+  for (int sceneMs : {1000, 7500}) {
+    SCOPED_TRACE(sceneMs);
+    frameWithSceneClock(h, scene, kSpanStartMs + sceneMs, sceneMs, kFrameMs);
+    const TestImage band = writtenBand(h, "scene_borders_rollout_script_" + std::to_string(sceneMs));
+    const double middle = regionLevel(band, {250, 100, 300, 250});
+    const double left = regionLevel(band, {0, 0, 120, 450});
+    const double right = regionLevel(band, {680, 0, 120, 450});
+    int warm = 0, cool = 0;
+    for (int y = 0; y < band.height; ++y)
+      for (int x = 0; x < band.width; ++x) {
+        const uint8_t* p = band.at(x, y);
+        warm += p[0] > p[2] + 40;
+        cool += p[2] > p[0] + 40;
+      }
+    EXPECT_GT(middle, 2.0 * std::max(left, right));
+    EXPECT_GT(warm, 2000);
+    EXPECT_GT(cool, warm);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "scenes/scene_borders_rollus.h"
 #include "support/scene_checks.h"
 #include "support/scene_motion.h"
+#include "support/tint_checks.h"
 
 namespace {
 
@@ -289,6 +290,29 @@ TEST(SceneBordersRollus, OverlaysAndRewind) {
   EXPECT_TRUE(formationSeen);
   EXPECT_FALSE(rewind.rewinding);
   EXPECT_EQ(263500 + demo.timeOffsetMs, 263500 + (27800 - 262500));
+}
+
+// As the program draws it (script applied): from S = 15 a white flash fades out over 1.5 s, from
+// S = 20 the picture fades to black within a second, each the picture seen through a tint quad over
+// the whole view (checked along the top, which the title never reaches; the title's additive layers
+// over the whole view leave the picture opaque); the title then shines in the middle of the black
+// view.
+TEST(SceneBordersRollus, OverlaysAsTheProgramDrawsThem) {
+  ScenePictures<SceneBordersRollus> probe("bordersRollus");
+  probe.harness.useScript();
+  std::vector<TintCase> cases;
+  for (int sceneMs : {14900, 15750, 16250, 20500, 22000}) {
+    const float S = sceneMs / 1000.0f;
+    const float flash = rampFrom(15.0f, 1.5f).smoothIn(S, 1, 1);
+    const float fade = rampFrom(20.0f, 1.0f).smoothIn(S, 1, 1);
+    cases.push_back(fade == 0.0f ? TintCase{sceneMs, 1.0f - flash, flash == 0.0f ? 0.0f : 1.0f - flash, 1.0f}
+                                 : TintCase{sceneMs, 0.0f, fade, 1.0f});
+  }
+  const PictureRegion top{100, 0, 600, 60};
+  expectTints(probe, cases, top, 1.5, "scene_borders_rollus_script");
+
+  const TestImage title = probe.pictureAt(22000, "scene_borders_rollus_script_title");
+  EXPECT_GT(regionLevel(title, {250, 175, 300, 100}), regionLevel(title, top) + 40.0);
 }
 
 TEST(SceneBordersRollusChild, PrintDigest) {

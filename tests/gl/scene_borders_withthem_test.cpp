@@ -304,12 +304,12 @@ TEST(SceneBordersWiththem, PicturesAsTheProgramDrawsThem) {
   const double rowsPerUnit = 450.0 / (2.0 * distance * std::tan(camera.fov * M_PI / 360.0));
   const double expected = 13.8 * 0.1 * rowsPerUnit;
   const int shift = bestVerticalShift(before, after, 800, 450, static_cast<int>(2 * expected) + 4);
-  EXPECT_NEAR(-shift, expected, 0.25 * expected) << "rows the text rose";
+  EXPECT_NEAR(-shift, expected, 0.1 * expected) << "rows the text rose";
 
   // The fade to black over the scene's last second, U = S + 16 from 34 to 35.
   std::vector<TintCase> fades;
   for (int sceneMs : {18000, 18500, 18750, 19000, 19500})
-    fades.push_back({sceneMs, 0.0f, rampFrom(34.0f, 1.0f).smoothIn(sceneMs / 1000.0f + 16.0f, 1, 1)});
+    fades.push_back(tintQuadLast(sceneMs, 0.0f, rampFrom(34.0f, 1.0f).smoothIn(sceneMs / 1000.0f + 16.0f, 1, 1)));
   EXPECT_EQ(fades[0].a, 0.0f);
   EXPECT_EQ(fades[3].a, 1.0f);
   expectTints(probe, fades, {0, 0, 800, 450}, 1.5, "scene_withthem_script_fade");

@@ -13,13 +13,14 @@ double regionLevel(const TestImage& image, const PictureRegion& r) {
   return n ? sum / (3.0 * n) : 0;
 }
 
-double tintResidual(const TestImage& with, const TestImage& without, float c, float a, const PictureRegion& r) {
+double tintResidual(const TestImage& with, const TestImage& without, float c, float a, float pictureAlpha,
+                    const PictureRegion& r) {
   double sum = 0;
   long n = 0;
   for (int y = std::max(0, r.y); y < std::min(with.height, r.y + r.height); ++y)
     for (int x = std::max(0, r.x); x < std::min(with.width, r.x + r.width); ++x, ++n)
       for (int ch = 0; ch < 3; ++ch)
-        sum += std::fabs(with.at(x, y)[ch] - (255.0 * c * a + (1.0 - a) * without.at(x, y)[ch]) * (a * a + 1.0 - a));
+        sum += std::fabs(with.at(x, y)[ch] - (255.0 * c * a + (1.0 - a) * without.at(x, y)[ch]) * pictureAlpha);
   return n ? sum / (3.0 * n) : 0;
 }
 

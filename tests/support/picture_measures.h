@@ -18,9 +18,11 @@ double regionLevel(const TestImage& image, const PictureRegion& region);
 
 // Mean over the region's pixels and colour channels of how far `with` lies from `without` seen
 // through a tint quad of grey level c and alpha a drawn over an opaque scene picture: the quad
-// makes the colour 255 c a + (1 - a) without and, blending alpha alike, the picture's alpha
-// a^2 + (1 - a), by which the frame composition lays it on the black window.
-double tintResidual(const TestImage& with, const TestImage& without, float c, float a, const PictureRegion& region);
+// makes the colour 255 c a + (1 - a) without, and the frame composition lays the picture on the
+// black window by its alpha `pictureAlpha` (a^2 + (1 - a) after the quad alone, which blends alpha
+// alike).
+double tintResidual(const TestImage& with, const TestImage& without, float c, float a, float pictureAlpha,
+                    const PictureRegion& region);
 
 // Per pixel, 1 where the two pictures differ by more than `threshold` in some colour channel.
 std::vector<uint8_t> differenceMask(const TestImage& a, const TestImage& b, int threshold);

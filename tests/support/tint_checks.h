@@ -14,7 +14,11 @@
 struct TintCase {
   int sceneMs;
   float c, a;  // worked out by the test from the scene's envelopes
+  // The picture's alpha after the overlays: a^2 + (1 - a) when the quad is the last thing drawn
+  // with alpha; 1 where later additive layers fill it up again.
+  float pictureAlpha;
 };
+inline TintCase tintQuadLast(int sceneMs, float c, float a) { return {sceneMs, c, a, a * a + 1.0f - a}; }
 
 // For each case the picture at the case's scene time with and without the overlays, written as
 // `name`_<sceneMs>; the mean residual of tintResidual over `region` at most `tolerance` + 10 a
@@ -29,7 +33,7 @@ void expectTints(ScenePictures<SceneClass>& probe, const std::vector<TintCase>& 
     if (t.a == 0.0f) {
       EXPECT_EQ(differingPixels(pair.with, pair.without), 0);
     } else {
-      EXPECT_LE(tintResidual(pair.with, pair.without, t.c, t.a, region), tolerance + 10.0 * t.a) << "c " << t.c << " a " << t.a;
+      EXPECT_LE(tintResidual(pair.with, pair.without, t.c, t.a, t.pictureAlpha, region), tolerance + 10.0 * t.a) << "c " << t.c << " a " << t.a;
     }
   }
 }
