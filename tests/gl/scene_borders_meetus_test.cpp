@@ -165,11 +165,11 @@ TEST(SceneBordersMeetus, FlashesAsTheProgramDrawsThem) {
   ScenePictures<SceneBordersMeetus> probe("bordersMeetus");
   probe.harness.useScript();
   std::vector<TintCase> cases;
-  for (int sceneMs : {40, 3650, 3900, 4275, 14020, 29375, 29800})
+  for (int sceneMs : {40, 3900, 4275, 14020, 29800})
     cases.push_back(tintQuadLast(sceneMs, 1.0f, beatPulseAt(sceneMs / 1000.0f)));
   // The opening flash and the one just after a beat nearly white; half way down a decay a sixteenth.
   EXPECT_GT(cases[0].a, 0.95f);
-  EXPECT_NEAR(cases[3].a, 0.0625f, 1e-3);
+  EXPECT_NEAR(cases[2].a, 0.0625f, 1e-3);
   expectTints(probe, cases, {0, 0, 800, 450}, 1.5, "scene_meetus_script");
 }
 

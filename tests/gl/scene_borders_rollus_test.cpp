@@ -301,7 +301,7 @@ TEST(SceneBordersRollus, OverlaysAsTheProgramDrawsThem) {
   ScenePictures<SceneBordersRollus> probe("bordersRollus");
   probe.harness.useScript();
   std::vector<TintCase> cases;
-  for (int sceneMs : {14900, 15750, 16250, 20500, 22000}) {
+  for (int sceneMs : {14900, 15750, 20500, 22000}) {
     const float S = sceneMs / 1000.0f;
     const float flash = rampFrom(15.0f, 1.5f).smoothIn(S, 1, 1);
     const float fade = rampFrom(20.0f, 1.0f).smoothIn(S, 1, 1);

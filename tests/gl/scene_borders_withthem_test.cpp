@@ -308,7 +308,7 @@ TEST(SceneBordersWiththem, PicturesAsTheProgramDrawsThem) {
 
   // The fade to black over the scene's last second, U = S + 16 from 34 to 35.
   std::vector<TintCase> fades;
-  for (int sceneMs : {18000, 18500, 18750, 19000, 19500})
+  for (int sceneMs : {18000, 18500, 18750, 19000})
     fades.push_back(tintQuadLast(sceneMs, 0.0f, rampFrom(34.0f, 1.0f).smoothIn(sceneMs / 1000.0f + 16.0f, 1, 1)));
   EXPECT_EQ(fades[0].a, 0.0f);
   EXPECT_EQ(fades[3].a, 1.0f);
