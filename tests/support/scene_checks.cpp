@@ -50,6 +50,25 @@ int maxChannel(const TestImage& image, int x, int y, int w, int h) {
   return most;
 }
 
+double blockContrast(const TestImage& image) {
+  constexpr int kColumns = 8, kRows = 6;
+  if (image.width < kColumns || image.height < kRows) return 0;
+  double darkest = 255, brightest = 0;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const int x0 = column * image.width / kColumns, x1 = (column + 1) * image.width / kColumns;
+      const int y0 = row * image.height / kRows, y1 = (row + 1) * image.height / kRows;
+      double sum = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) sum += image.at(x, y)[0] + image.at(x, y)[1] + image.at(x, y)[2];
+      const double level = sum / (3.0 * (x1 - x0) * (y1 - y0));
+      darkest = std::min(darkest, level);
+      brightest = std::max(brightest, level);
+    }
+  }
+  return brightest - darkest;
+}
+
 TestImage rowBand(const TestImage& image, int top, int height) {
   TestImage band;
   band.width = image.width;
@@ -132,16 +151,34 @@ bool isDigestChild() { return std::getenv(kDigestChildVariable) != nullptr; }
 void printFrameDigest(const std::string& key, const std::vector<SceneFrame>& frames) {
   SceneHarness h(key);
   h.frames(frames);
-  std::printf("digest=%s\n", pictureDigest(h.window()).c_str());
+  printWindowDigest(h);
+}
+
+void printWindowDigest(SceneHarness& harness) {
+  const TestImage window = harness.window();
+  std::printf("digest=%s contrast=%.1f\n", pictureDigest(window).c_str(), blockContrast(letterboxBand(window)));
 }
 
 void expectSameDigestInTwoProcesses(const std::string& childTest) {
+  // Below this the picture is black or one even colour under the grain; a scene's frame shows far
+  // more than that between its lit and its dark parts.
+  constexpr double kFlatContrast = 8;
   const std::vector<std::string> env = {std::string(kDigestChildVariable) + "=1"};
+  struct Line {
+    char digest[17] = "";
+    double contrast = -1;
+  };
+  auto lineOf = [](const std::string& out) {
+    Line line;
+    const size_t at = out.find("digest=");
+    if (at != std::string::npos) std::sscanf(out.c_str() + at, "digest=%16s contrast=%lf", line.digest, &line.contrast);
+    return line;
+  };
   const std::string a = runThisTestProgram(childTest, env);
   const std::string b = runThisTestProgram(childTest, env);
-  const size_t at = a.find("digest=");
-  const size_t bt = b.find("digest=");
-  ASSERT_NE(at, std::string::npos) << a;
-  ASSERT_NE(bt, std::string::npos) << b;
-  EXPECT_EQ(a.substr(at, 23), b.substr(bt, 23));
+  const Line first = lineOf(a), second = lineOf(b);
+  ASSERT_GE(first.contrast, 0) << a;
+  ASSERT_GE(second.contrast, 0) << b;
+  EXPECT_STREQ(first.digest, second.digest);
+  EXPECT_GT(first.contrast, kFlatContrast) << "the picture is black or flat";
 }

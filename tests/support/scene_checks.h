@@ -22,6 +22,11 @@ double edgeEnergy(const TestImage& image);
 // Pixels whose colour differs between two images of the same size.
 int differingPixels(const TestImage& a, const TestImage& b);
 
+// How far a picture is from flat: the image is cut into 8 x 6 blocks, and the result is the mean
+// level of the brightest block minus that of the darkest (0 .. 255). The grain overlay evens out
+// within a block, so a black or evenly filled picture gives about 0 whatever grain lies over it.
+double blockContrast(const TestImage& image);
+
 // Rows `top` .. top + height - 1 (counted from the top) of an image.
 TestImage rowBand(const TestImage& image, int top, int height);
 
@@ -96,7 +101,11 @@ TestImage sameFrameWithoutOverlays(SceneHarness& harness, Probe& probe, const st
 inline constexpr const char* kDigestChildVariable = "VELMORA_SCENE_DIGEST_CHILD";
 // True in the child run.
 bool isDigestChild();
-// Builds the scene of `key`, draws `frames` and prints "digest=" and the window's digest.
+// Builds the scene of `key`, draws `frames` and prints the digest line of the window.
 void printFrameDigest(const std::string& key, const std::vector<SceneFrame>& frames);
-// Runs `childTest` of this program in two fresh processes and expects the same digest from both.
+// Prints "digest=" with the digest of the harness's window and "contrast=" with the block contrast
+// of its letterboxed band.
+void printWindowDigest(SceneHarness& harness);
+// Runs `childTest` of this program in two fresh processes and expects the same digest from both, of
+// a picture that is neither black nor flat (a repeatable black frame proves nothing).
 void expectSameDigestInTwoProcesses(const std::string& childTest);
