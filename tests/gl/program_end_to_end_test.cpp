@@ -320,7 +320,10 @@ TEST(ProgramEndToEnd, QuitSignalEndsTheProgramAtOnce) {
     harness.useScript();
     for (int t = 0; t <= 900; t += 100) {
       harness.frame(t, t ? 100 : 0);
-      EXPECT_EQ(actions(), before) << "after the frame at " << t << " ms";
+      if (actions() != before) {
+        ADD_FAILURE() << "a fatal signal's action changed in the frame at " << t << " ms";
+        break;
+      }
     }
   }
 
