@@ -238,11 +238,11 @@ TEST_F(LoadingSceneTest, FrameFromARenderedFont) {
   EXPECT_GT(maxX - minX, image.width / 3);
 }
 
-// The same frame from the font image the data generator makes for the demo, when the build has made
-// it: it must read "Loading..." too (a picture to look at, and a check that the image fits the grid).
+// The same frame from the font image the data generator makes for the demo: it must read "Loading..."
+// too (a picture to look at, and a check that the image fits the grid).
 TEST_F(LoadingSceneTest, FrameFromTheDemosFontImage) {
   const std::string generated = std::string(VELMORA_RUN_DIR) + "/images/font2.png";
-  if (!std::filesystem::exists(generated)) GTEST_SKIP() << "no generated data at " << generated;
+  ASSERT_TRUE(std::filesystem::exists(generated)) << "no generated data at " << generated;
   WorkingFolder folder("loading_scene/generated");
   std::filesystem::copy_file(generated, "images/font2.png");
   LoadingScene scene(nullptr, "Loading");

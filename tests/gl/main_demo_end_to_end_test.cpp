@@ -1,6 +1,7 @@
 // Both programs start the concrete demo up to the frame loop on the generated data: the progress
 // lines, the music file only when music is wanted, the warning and the millisecond clock when it is
-// missing.
+// missing. Where a test has many cases, one runs as a child and the others run the demo's init in
+// this process.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -8,11 +9,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "engine/timer.h"
+#include "framework/main_demo.h"
+#include "hold_display.h"
 #include "support/mp3_fixture.h"
 #include "support/run_program.h"
 #include "support/settings_dialog_driver.h"
@@ -22,6 +26,10 @@ namespace {
 
 constexpr int kTimeoutMs = 300000;
 const char* const kWarning = "WARNING: Music file ./music/velmora.mp3 not found.\n";
+
+// The tick source of the demo clock in the cases that run in this process.
+uint32_t ticksNow = 0;
+uint32_t testTicks() { return ticksNow; }
 
 enum class Music { kGenerated, kMissing, kTrap, kFolder, kTruncated, kText };
 
@@ -150,29 +158,53 @@ TEST(MainDemoEndToEnd, GeneratedMusicPlays) {
 }
 
 // A music file that is there but cannot be played keeps the warning line and adds why; the demo runs
-// on the millisecond clock. A named pipe in its place is refused without blocking.
+// on the millisecond clock. A named pipe in its place is refused without blocking. The pipe runs
+// through the program's own start; the other cases run the demo's init in this process.
 TEST(MainDemoEndToEnd, UnplayableMusicSaysWhy) {
   const struct {
     Music music;
     const char* name;
     const char* reason;
   } cases[] = {
-      {Music::kFolder, "folder", "not a regular file that can be read"},
       {Music::kTrap, "pipe", "not a regular file that can be read"},
+      {Music::kFolder, "folder", "not a regular file that can be read"},
       {Music::kTruncated, "truncated", "not playable MP3 data (damaged, truncated or of another format)"},
       {Music::kText, "text", "not playable MP3 data (damaged, truncated or of another format)"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  auto warnings = [](const char* reason) {
+    return std::string(kWarning) + "WARNING: ./music/velmora.mp3 cannot be played: " + reason + ".\n";
+  };
+  {
+    SCOPED_TRACE(cases[0].name);
     ProgramLaunch launch = launchOf("velmora_direct", {"-res:256"}, Music::kMissing);
-    launch.workingDirectory = runFolder(std::string("unplayable-") + c.name, c.music);
+    launch.workingDirectory = runFolder(std::string("unplayable-") + cases[0].name, cases[0].music);
     RunningProgram running(launch);
     ProgramResult result = runToStart(running, "key", "Escape");
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(loadingOutput(result.out),
-              std::string(kWarning) + "WARNING: ./music/velmora.mp3 cannot be played: " + c.reason + ".\n")
-        << result.out;
+    EXPECT_EQ(loadingOutput(result.out), warnings(cases[0].reason)) << result.out;
+  }
+  const std::filesystem::path previous = std::filesystem::current_path();
+  for (const auto& c : cases) {
+    if (c.music == Music::kTrap) continue;
+    SCOPED_TRACE(c.name);
+    std::filesystem::current_path(runFolder(std::string("unplayable-in-process-") + c.name, c.music));
+    Timer::setTickSource(testTicks);
+    ticksNow = 1000;
+    {
+      MainDemo demo(256, 192, 256, 192, true, 32, false, false, true);
+      demo.onlyScene = "-";  // the scenes play no part in the music
+      testing::internal::CaptureStdout();
+      demo.init();
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(loadingOutput(out), warnings(c.reason)) << out;
+      EXPECT_FALSE(demo.musicLoaded);
+      demo.start();
+      ticksNow += 2500;
+      EXPECT_EQ(demo.currentTime(), 2500) << "the demo time is not the millisecond clock";
+    }
+    Timer::setTickSource(nullptr);
+    std::filesystem::current_path(previous);
   }
 }
 

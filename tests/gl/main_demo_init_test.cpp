@@ -247,7 +247,7 @@ TEST(MainDemoInit, EveryTextureOfTheListLoadsFromTheGeneratedData) {
       {"oj", "oj.png"},                    {"uz", "uz.png"},
   };
   const std::string run = VELMORA_RUN_DIR;
-  if (!std::filesystem::exists(run + "/images/tarvish.png")) GTEST_SKIP() << "no generated data in " << run;
+  ASSERT_TRUE(std::filesystem::exists(run + "/images/tarvish.png")) << "no generated data in " << run;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(run);
   MainDemo* demo = openDemo();

@@ -1,6 +1,7 @@
 // Both programs run as child processes on the test display: the capability and size report, the
-// ways out (Escape, the window's close request, the end of the demo), the window sizes of the
-// resolution codes, a missing required extension, and a window that cannot open.
+// ways out (Escape, the window's close request, the end of the demo, a quit signal), the window sizes
+// of the resolution codes, a missing required extension, and a window that cannot open. Where a test
+// has many cases, one runs as a child and the others call the same start-up code in this process.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,9 +11,12 @@
 #include <chrono>
 #include <thread>
 
-
+#include "framework/main_demo.h"
+#include "framework/program.h"
+#include "hold_display.h"
 #include "support/mp3_fixture.h"
 #include "support/run_program.h"
+#include "support/scene_harness.h"
 #include "support/settings_dialog_driver.h"
 #include "support/x_window.h"
 
@@ -174,19 +178,36 @@ TEST(ProgramEndToEnd, ResolutionCodesGiveTheWindowSize) {
       {"-res:854480", 854, 480, 1024, 512},
       {"-res:999", 512, 384, 512, 512},
   };
+  // In this process: the settings the command line gives build the demo window as the program does.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);
-    RunningProgram program(launchOf("velmora_direct", {"-nomusic", c.argument}));
-    unsigned long window = startAndWaitForWindow(program, 1);
-    ASSERT_NE(window, 0u);
-    WindowSize size = windowSize(window);
+    applyStartupDefaults();
+    applyCommandLine(std::string("-nomusic ") + c.argument);
+    testing::internal::CaptureStdout();
+    WindowSize size{};
+    {
+      MainDemo demo(startupWidth, startupHeight, startupWidth, startupHeight, startupExactPixels,
+                    startupColorDepth, startupFullscreen, false, startupMusic);
+      const unsigned long window = waitForWindow(getpid(), kStartTimeoutMs);
+      if (window) size = windowSize(window);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(size.width, c.width);
     EXPECT_EQ(size.height, c.height);
-    sendKey(window, "key", "Escape");
-    ProgramResult result = program.wait(kStartTimeoutMs);
-    EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(checkReports(result.out, {{c.width, c.height, c.targetW, c.targetH}}), "") << result.out;
+    EXPECT_EQ(checkReports(out, {{c.width, c.height, c.targetW, c.targetH}}), "") << out;
   }
+  // One case through the program's own start.
+  const auto& c = cases[1];
+  RunningProgram program(launchOf("velmora_direct", {"-nomusic", c.argument}));
+  unsigned long window = startAndWaitForWindow(program, 1);
+  ASSERT_NE(window, 0u);
+  WindowSize size = windowSize(window);
+  EXPECT_EQ(size.width, c.width);
+  EXPECT_EQ(size.height, c.height);
+  sendKey(window, "key", "Escape");
+  ProgramResult result = program.wait(kStartTimeoutMs);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(checkReports(result.out, {{c.width, c.height, c.targetW, c.targetH}}), "") << result.out;
 }
 
 TEST(ProgramEndToEnd, HoldingUpRunsTheDemoToItsEnd) {
@@ -276,20 +297,43 @@ TEST(ProgramEndToEnd, NoWindowEndsWithAMessage) {
 
 // A fatal signal ends the running program at once with the signal's default action: no crash handler
 // stands in the way (one that shuts SDL down inside the handler can hang in Xlib for good, and
-// otherwise ends the program with an exit code instead of the signal). On an idle machine the end
-// comes well within two seconds; the limit allows for a test machine under heavy load.
+// otherwise ends the program with an exit code instead of the signal). In this process, the demo's
+// start-up and its first frames leave the action of every such signal as it was; then one run of the
+// program, hit while the demo plays, ends with the signal. On an idle machine the end comes well
+// within two seconds; the limit allows for a test machine under heavy load.
 TEST(ProgramEndToEnd, QuitSignalEndsTheProgramAtOnce) {
-  for (int run = 0; run < 10; ++run) {
-    SCOPED_TRACE(run);
-    RunningProgram program(launchOf("velmora_direct", {"-nomusic", "-res:256"}));
-    ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
-    // Some runs are hit in the first frames, some while the demo plays.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100 * run));
-    ASSERT_EQ(kill(program.pid(), SIGQUIT), 0);
-    ProgramResult result = program.wait(10000);
-    EXPECT_FALSE(result.timedOut) << "still running ten seconds after SIGQUIT";
-    EXPECT_EQ(result.signal, SIGQUIT);
+  const int fatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+  auto actions = [&] {
+    std::vector<void (*)(int)> handlers;
+    for (int sig : fatalSignals) {
+      struct sigaction action {};
+      sigaction(sig, nullptr, &action);
+      handlers.push_back(action.sa_handler);
+    }
+    return handlers;
+  };
+  const std::vector<void (*)(int)> before = actions();
+  ASSERT_EQ(before.front(), SIG_DFL);
+  {
+    SceneHarness harness("performe", 256, 192);
+    EXPECT_EQ(actions(), before) << "after the demo's start-up";
+    harness.useScript();
+    for (int t = 0; t <= 900; t += 100) {
+      harness.frame(t, t ? 100 : 0);
+      if (actions() != before) {
+        ADD_FAILURE() << "a fatal signal's action changed in the frame at " << t << " ms";
+        break;
+      }
+    }
   }
+
+  RunningProgram program(launchOf("velmora_direct", {"-nomusic", "-res:256"}));
+  ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(kill(program.pid(), SIGQUIT), 0);
+  ProgramResult result = program.wait(10000);
+  EXPECT_FALSE(result.timedOut) << "still running ten seconds after SIGQUIT";
+  EXPECT_EQ(result.signal, SIGQUIT);
 }
 
 // With a music file of 1.5 s the demo clock is the music's position: it runs on past the file's end

@@ -50,6 +50,25 @@ int maxChannel(const TestImage& image, int x, int y, int w, int h) {
   return most;
 }
 
+double blockContrast(const TestImage& image) {
+  constexpr int kColumns = 8, kRows = 6;
+  if (image.width < kColumns || image.height < kRows) return 0;
+  double darkest = 255, brightest = 0;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const int x0 = column * image.width / kColumns, x1 = (column + 1) * image.width / kColumns;
+      const int y0 = row * image.height / kRows, y1 = (row + 1) * image.height / kRows;
+      double sum = 0;
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) sum += image.at(x, y)[0] + image.at(x, y)[1] + image.at(x, y)[2];
+      const double level = sum / (3.0 * (x1 - x0) * (y1 - y0));
+      darkest = std::min(darkest, level);
+      brightest = std::max(brightest, level);
+    }
+  }
+  return brightest - darkest;
+}
+
 TestImage rowBand(const TestImage& image, int top, int height) {
   TestImage band;
   band.width = image.width;
@@ -134,25 +153,47 @@ void printFrameDigest(const std::string& key, const std::vector<SceneFrame>& fra
     SceneHarness h(key);
     if (script) h.useScript();
     h.frames(frames);
-    std::printf("%s=%s\n", script ? "scriptDigest" : "digest", pictureDigest(h.window()).c_str());
+    printWindowDigest(h, script ? "scriptDigest" : "digest");
     // What the viewer sees of this scene, for looking at.
     if (script) writtenBand(h, key + "_with_script");
   }
 }
 
+void printWindowDigest(SceneHarness& harness, const char* name) {
+  const TestImage window = harness.window();
+  std::printf("%s=%s contrast=%.1f\n", name, pictureDigest(window).c_str(), blockContrast(letterboxBand(window)));
+}
+
 void expectSameDigestInTwoProcesses(const std::string& childTest) {
+  // Below this the picture is black or one even colour under the grain; a scene's frame shows far
+  // more than that between its lit and its dark parts.
+  constexpr double kFlatContrast = 8;
   const std::vector<std::string> env = {std::string(kDigestChildVariable) + "=1"};
+  struct Line {
+    char digest[17] = "";
+    double contrast = -1;
+  };
+  // The line "<name>=<digest> contrast=<value>" of a child's output.
+  auto lineOf = [](const std::string& out, const std::string& name) {
+    Line line;
+    const std::string head = "\n" + name + "=";
+    const size_t at = out.find(head);
+    if (at != std::string::npos) std::sscanf(out.c_str() + at + head.size(), "%16s contrast=%lf", line.digest, &line.contrast);
+    return line;
+  };
   const std::string a = runThisTestProgram(childTest, env);
   const std::string b = runThisTestProgram(childTest, env);
-  auto digestOf = [](const std::string& out, const std::string& name) {
-    const size_t at = out.find("\n" + name + "=");
-    return at == std::string::npos ? std::string() : out.substr(at + name.size() + 2, 16);
-  };
+  // A scene's child prints both pictures; a child that draws one picture prints "digest" alone.
+  const bool withScript = a.find("\nscriptDigest=") != std::string::npos;
   for (const char* name : {"digest", "scriptDigest"}) {
+    if (!withScript && std::string(name) == "scriptDigest") continue;
     SCOPED_TRACE(name);
-    ASSERT_EQ(digestOf(a, name).size(), 16u) << a;
-    EXPECT_EQ(digestOf(a, name), digestOf(b, name));
+    const Line first = lineOf(a, name), second = lineOf(b, name);
+    ASSERT_GE(first.contrast, 0) << a;
+    ASSERT_GE(second.contrast, 0) << b;
+    EXPECT_STREQ(first.digest, second.digest);
+    EXPECT_GT(first.contrast, kFlatContrast) << "the picture is black or flat";
   }
   // The script changes what the scene shows (camera zoom, glow values, pulses).
-  EXPECT_NE(digestOf(a, "digest"), digestOf(a, "scriptDigest"));
+  if (withScript) EXPECT_STRNE(lineOf(a, "digest").digest, lineOf(a, "scriptDigest").digest);
 }

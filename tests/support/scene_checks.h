@@ -22,6 +22,11 @@ double edgeEnergy(const TestImage& image);
 // Pixels whose colour differs between two images of the same size.
 int differingPixels(const TestImage& a, const TestImage& b);
 
+// How far a picture is from flat: the image is cut into 8 x 6 blocks, and the result is the mean
+// level of the brightest block minus that of the darkest (0 .. 255). The grain overlay evens out
+// within a block, so a black or evenly filled picture gives about 0 whatever grain lies over it.
+double blockContrast(const TestImage& image);
+
 // Rows `top` .. top + height - 1 (counted from the top) of an image.
 TestImage rowBand(const TestImage& image, int top, int height);
 
@@ -97,9 +102,14 @@ inline constexpr const char* kDigestChildVariable = "VELMORA_SCENE_DIGEST_CHILD"
 // True in the child run.
 bool isDigestChild();
 // Builds the scene of `key` and draws `frames`, once as it is and once with velmora.scr read, as the
-// program shows it; prints "digest=" and "scriptDigest=" with the window's digests, and writes the
-// second picture as "<key>_with_script".
+// program shows it; prints the digest lines "digest=" and "scriptDigest=" of the two windows, and
+// writes the second picture as "<key>_with_script".
 void printFrameDigest(const std::string& key, const std::vector<SceneFrame>& frames);
-// Runs `childTest` of this program in two fresh processes and expects the same two digests from both,
-// and the picture with the script to differ from the one without.
+// Prints "<name>=" with the digest of the harness's window and "contrast=" with the block contrast
+// of its letterboxed band.
+void printWindowDigest(SceneHarness& harness, const char* name = "digest");
+// Runs `childTest` of this program in two fresh processes and expects the same digests from both
+// ("digest", and "scriptDigest" where the child prints it), each of a picture that is neither black
+// nor flat (a repeatable black frame proves nothing), and the picture with the script to differ from
+// the one without.
 void expectSameDigestInTwoProcesses(const std::string& childTest);
