@@ -111,11 +111,11 @@ const ControlTemplate* DialogTemplate::control(int controlId) const {
 int nextTabStop(const DialogTemplate& dialog, int fromId, int step) {
   const std::vector<ControlTemplate>& controls = dialog.controls;
   const int count = static_cast<int>(controls.size());
-  int from = step > 0 ? count - 1 : 0;  // from no control: just before the first, or after the last
+  const int direction = step < 0 ? -1 : 1;
+  int from = direction > 0 ? count - 1 : 0;  // from no control: just before the first, or after the last
   for (int i = 0; i < count; ++i) {
     if (controls[static_cast<size_t>(i)].id == fromId) from = i;
   }
-  const int direction = step < 0 ? -1 : 1;
   for (int n = 1; n <= count; ++n) {
     const ControlTemplate& c = controls[static_cast<size_t>(((from + direction * n) % count + count) % count)];
     if (c.isTabStop()) return c.id;
