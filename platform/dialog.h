@@ -100,9 +100,10 @@ struct DisplayMode {
   int refreshRate = 0;  // 0: not known
 };
 
-// Mode `index` (0, 1, 2, ...) of the screen; false past the last one. The modes come from SDL's list
-// of full-screen modes at the screen's depth, reported as 32-bit modes, while a dialog window is open
-// (none otherwise), unless a list is substituted.
+// Mode `index` (0, 1, 2, ...) of the screen; false past the last one. The modes come from SDL's lists
+// of full-screen modes for 8, 15, 16, 24 and 32 bits per pixel, in that order, each mode with the
+// depth whose list it is on, while a dialog window is open (none otherwise), unless a list is
+// substituted. An X screen of depth 24 has its modes at 32 bits per pixel, one of depth 16 at 16.
 bool enumDisplayMode(int index, DisplayMode* mode);
 // Substitutes `modes` for the screen's list (null: the screen's list again). The list must outlive
 // its use.

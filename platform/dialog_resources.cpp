@@ -10,6 +10,9 @@ namespace {
 const std::vector<DisplayMode>* substitutedModes = nullptr;
 int screenWidth = 0, screenHeight = 0;
 
+// The depths SDL can be asked for, in the order their modes are enumerated.
+constexpr int kModeDepths[] = {8, 15, 16, 24, 32};
+
 // The channel value of a pixel under `mask` and `shift`, widened to 8 bits.
 uint8_t channel(Uint32 pixel, Uint32 mask, Uint8 shift, Uint8 loss) {
   return static_cast<uint8_t>(((pixel & mask) >> shift) << loss);
@@ -65,27 +68,31 @@ bool enumDisplayMode(int index, DisplayMode* mode) {
     *mode = (*substitutedModes)[static_cast<size_t>(index)];
     return true;
   }
-  // SDL lists modes only while a window is open, for the depth of its format (the screen's depth).
+  // SDL lists modes only while a window is open, one depth at a time: the sizes it offers in full
+  // screen for pixels of that many bits (none for a depth the screen cannot show).
   SDL_Surface* screen = SDL_GetVideoSurface();
   if (!screen) return false;
-  SDL_Rect** modes = SDL_ListModes(screen->format, SDL_FULLSCREEN);
-  if (!modes) return false;
-  DisplayMode m;
-  m.bitsPerPixel = 32;
-  if (modes == reinterpret_cast<SDL_Rect**>(-1)) {
-    // Any size goes: the screen's own size is the one mode to offer.
-    if (index > 0 || screenWidth <= 0 || screenHeight <= 0) return false;
-    m.width = screenWidth;
-    m.height = screenHeight;
-    *mode = m;
-    return true;
-  }
-  for (int i = 0; modes[i]; ++i) {
-    if (i == index) {
-      m.width = modes[i]->w;
-      m.height = modes[i]->h;
-      *mode = m;
-      return true;
+  int seen = 0;
+  for (const int bits : kModeDepths) {
+    SDL_PixelFormat format = *screen->format;
+    format.BitsPerPixel = static_cast<Uint8>(bits);
+    format.BytesPerPixel = static_cast<Uint8>((bits + 7) / 8);
+    SDL_Rect** modes = SDL_ListModes(&format, SDL_FULLSCREEN);
+    if (!modes) continue;
+    if (modes == reinterpret_cast<SDL_Rect**>(-1)) {
+      // Any size goes: the screen's own size is the one mode to offer.
+      if (screenWidth <= 0 || screenHeight <= 0) continue;
+      if (seen++ == index) {
+        *mode = {screenWidth, screenHeight, bits, 0};
+        return true;
+      }
+      continue;
+    }
+    for (int i = 0; modes[i]; ++i) {
+      if (seen++ == index) {
+        *mode = {modes[i]->w, modes[i]->h, bits, 0};
+        return true;
+      }
     }
   }
   return false;

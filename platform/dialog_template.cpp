@@ -97,6 +97,8 @@ bool ControlTemplate::takesInput() const {
   return kind == ControlKind::PushButton || kind == ControlKind::CheckBox || kind == ControlKind::ComboBox;
 }
 
+bool ControlTemplate::isTabStop() const { return takesInput() && hasStyle("tab-stop"); }
+
 bool DialogTemplate::hasStyle(const std::string& style) const { return hasStyleIn(styles, style); }
 
 const ControlTemplate* DialogTemplate::control(int controlId) const {
@@ -104,6 +106,21 @@ const ControlTemplate* DialogTemplate::control(int controlId) const {
     if (c.id == controlId) return &c;
   }
   return nullptr;
+}
+
+int nextTabStop(const DialogTemplate& dialog, int fromId, int step) {
+  const std::vector<ControlTemplate>& controls = dialog.controls;
+  const int count = static_cast<int>(controls.size());
+  const int direction = step < 0 ? -1 : 1;
+  int from = direction > 0 ? count - 1 : 0;  // from no control: just before the first, or after the last
+  for (int i = 0; i < count; ++i) {
+    if (controls[static_cast<size_t>(i)].id == fromId) from = i;
+  }
+  for (int n = 1; n <= count; ++n) {
+    const ControlTemplate& c = controls[static_cast<size_t>(((from + direction * n) % count + count) % count)];
+    if (c.isTabStop()) return c.id;
+  }
+  return 0;
 }
 
 bool parseDialogTemplate(const std::string& text, DialogTemplate* result, std::string* error) {

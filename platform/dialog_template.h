@@ -43,6 +43,8 @@ struct ControlTemplate {
   bool hasStyle(const std::string& style) const;
   // Controls that take the focus and input: push buttons, check boxes and combo boxes.
   bool takesInput() const;
+  // A control that takes input and has the style "tab-stop": Tab and Shift+Tab visit it.
+  bool isTabStop() const;
 };
 
 struct DialogTemplate {
@@ -62,6 +64,12 @@ struct DialogTemplate {
   // The control with `id`, or null.
   const ControlTemplate* control(int id) const;
 };
+
+// Where Tab (`step` 1) or Shift+Tab (`step` -1) moves the focus from control `fromId`: the next or
+// previous tab stop in template order, wrapping round. A control that is no tab stop (a check box
+// focused by a click) counts from its own place; from no control (0), Tab finds the first tab stop
+// and Shift+Tab the last. 0 when the dialog has no tab stop.
+int nextTabStop(const DialogTemplate& dialog, int fromId, int step);
 
 // Reads a template from its text form. On failure returns false and sets `error` to
 // "line N: what is wrong"; `result` is then unspecified.

@@ -4,11 +4,12 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <map>
 
+#include "platform/dialog_font.h"
 #include "platform/dialog_painter.h"
+#include "platform/scoped_environment.h"
 
 namespace dialog {
 
@@ -49,29 +50,6 @@ ComboGeometry comboGeometry(const Rect& control, int itemCount) {
 namespace {
 
 constexpr int kTextInset = 3;
-
-// Sets an environment variable for the lifetime of the object, then puts the old value back.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    hadValue_ = old != nullptr;
-    if (old) oldValue_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnvironment() {
-    if (hadValue_) {
-      setenv(name_, oldValue_.c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  bool hadValue_ = false;
-  std::string oldValue_;
-};
 
 class WindowDialog : public Dialog {
  public:
@@ -158,19 +136,15 @@ bool WindowDialog::open() {
   SDL_ShowCursor(SDL_ENABLE);
 
   ttfStarted_ = !TTF_WasInit() && TTF_Init() == 0;
-  if (TTF_WasInit()) font_ = TTF_OpenFont(options_.fontPath.c_str(), options_.fontPixels);
-  if (!font_) {
-    std::cout << "WARNING: Dialog font " << options_.fontPath << " not loaded: " << TTF_GetError()
-              << "; the dialog shows no text.\n"
-              << std::flush;
+  std::string fontError;
+  if (TTF_WasInit()) {
+    font_ = openDialogFont(options_.fontFamily, options_.fontPath, options_.fontPixels, &fontError);
+  } else {
+    fontError = options_.fontFamily + " not loaded: " + TTF_GetError();
   }
-  // The first control that is a tab stop has the focus.
-  for (const ControlTemplate& c : dialogTemplate().controls) {
-    if (c.takesInput() && c.hasStyle("tab-stop")) {
-      focusId_ = c.id;
-      break;
-    }
-  }
+  if (!font_) std::cout << "WARNING: Dialog font " << fontError << "; the dialog shows no text.\n" << std::flush;
+  // The first tab stop has the focus.
+  focusId_ = nextTabStop(dialogTemplate(), 0, 1);
   return true;
 }
 
@@ -264,8 +238,9 @@ void WindowDialog::drawControl(Painter& p, const ControlState& s) {
       Rect label = p.text(c.text, labelArea, Align::Left, palette::kText, kTextInset);
       if (focus) {
         if (label.width == 0) label = {labelArea.x + kTextInset, r.y + 1, labelArea.width - kTextInset, r.height - 2};
-        p.dottedFrame({label.x - 1, r.y, std::min(label.width + 2, r.x + r.width - label.x + 1), r.height},
-                      palette::kText);
+        // Around the label with a clear pixel on either side, inside the control.
+        const int left = label.x - 2;
+        p.dottedFrame({left, r.y, std::min(label.width + 4, r.x + r.width - left), r.height}, palette::kText);
       }
       break;
     }
@@ -277,13 +252,16 @@ void WindowDialog::drawControl(Painter& p, const ControlState& s) {
       p.frame({g.arrowButton.x - 1, g.arrowButton.y - 1, g.arrowButton.width + 1, g.arrowButton.height + 2},
               palette::kFrame);
       p.arrow(g.arrowButton, true, palette::kText);
+      // The highlight and the focus frame fill the field inside a 2 px margin; the text starts where
+      // the open list's items do, a clear pixel inside the frame.
       const Rect textArea = {g.field.x + 2, g.field.y + 2, g.arrowButton.x - g.field.x - 4, g.field.height - 4};
+      const int textInset = g.row(0).x + kTextInset - textArea.x;
       if (focus && openListId_ != c.id) {
         p.fill(textArea, palette::kHighlight);
-        p.text(controlText(c.id, 255), textArea, Align::Left, palette::kHighlightText, kTextInset - 2);
+        p.text(controlText(c.id, 255), textArea, Align::Left, palette::kHighlightText, textInset);
         p.dottedFrame(textArea, palette::kHighlightText);
       } else {
-        p.text(controlText(c.id, 255), textArea, Align::Left, palette::kText, kTextInset - 2);
+        p.text(controlText(c.id, 255), textArea, Align::Left, palette::kText, textInset);
       }
       break;
     }
@@ -444,15 +422,7 @@ void WindowDialog::stepSelection(ControlState& combo, int step) {
 }
 
 void WindowDialog::moveFocus(int step) {
-  std::vector<int> order;
-  for (const ControlState& s : states()) {
-    if (s.control->takesInput()) order.push_back(s.control->id);
-  }
-  if (order.empty()) return;
-  auto at = std::find(order.begin(), order.end(), focusId_);
-  int index = at == order.end() ? (step > 0 ? -1 : 0) : static_cast<int>(at - order.begin());
-  const int count = static_cast<int>(order.size());
-  focusId_ = order[static_cast<size_t>(((index + step) % count + count) % count)];
+  if (const int next = nextTabStop(dialogTemplate(), focusId_, step)) focusId_ = next;
 }
 
 void WindowDialog::key(const SDL_keysym& keysym) {

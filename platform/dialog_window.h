@@ -4,11 +4,12 @@
 //
 // Input: the mouse presses buttons and check boxes (on release inside the control) and opens the
 // combo box's drop-down list, whose items are chosen by a click (the wheel, the scroll bar's arrows
-// and its track scroll a long list; a click outside closes it). Tab and Shift+Tab move the focus over
-// the controls that take input, in template order; Space presses the focused button or check box and
-// opens or closes the drop-down list; Up and Down choose the previous or next item of a focused
-// combo box, open or not. Enter, Escape and the close request go to the procedure (see
-// platform/dialog.h); with the list open, Enter and Escape only close it.
+// and its track scroll a long list; a click outside closes it); a click also gives a control the
+// focus. Tab and Shift+Tab move the focus over the tab stops alone (nextTabStop in
+// platform/dialog_template.h); Space presses the focused button or check box and opens or closes
+// the drop-down list; Up and Down choose the previous or next item of a focused combo box, open or
+// not. Enter, Escape and the close request go to the procedure (see platform/dialog.h); with the
+// list open, Enter and Escape only close it.
 //
 // SDL 1.2 has one video surface per process: the window cannot open while SDL video is initialised,
 // and closing it shuts SDL's video down again, so an OpenGL window can open afterwards.
@@ -24,6 +25,9 @@ typedef struct _TTF_Font TTF_Font;
 namespace dialog {
 
 struct WindowOptions {
+  // The font is found through fontconfig (platform/dialog_font.h); the file at fontPath is the last
+  // resort.
+  std::string fontFamily = "DejaVu Sans";
   std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   int fontPixels = 10;  // the em of DejaVu Sans whose lines match the 13 px of the base units
   // Bitmap resource N is the file <bitmapFolder>/bitmapN.bmp.
@@ -58,7 +62,8 @@ ComboGeometry comboGeometry(const Rect& control, int itemCount);
 // Shows a modal dialog window for `dialogTemplate` with `procedure` and returns the result the
 // procedure ended it with, or -1 when the window cannot be made (no display, SDL video already in
 // use); the reason then goes to standard error. A font or bitmap that cannot be loaded is reported
-// on standard output and the dialog works without it (no text, or the plain face colour).
+// on standard output ("WARNING: Dialog font ...", "WARNING: Dialog bitmap ...") and the dialog works
+// without it (no text, or the plain face colour).
 int runDialogWindow(const DialogTemplate& dialogTemplate, Procedure procedure, const WindowOptions& options);
 
 }  // namespace dialog

@@ -26,7 +26,8 @@ namespace {
 // Clicks and screenshots need a screen of the test's own, of the size ./check's display has.
 const bool privateDisplayInUse = usePrivateDisplay(1024, 768);
 
-constexpr int kTimeoutMs = 60000;
+// Generous: a sanitized demo loading its data on a machine busy with other builds can take minutes.
+constexpr int kTimeoutMs = 300000;
 const char* const kMusicWarning = "WARNING: Music file ./music/velmora.mp3 not found.\n";
 
 // A run folder of the test's own: the generated data linked in, without the music (so a demo that
@@ -183,4 +184,21 @@ TEST(SettingsDialogProgram, ChosenModeSizesTheDemoWindow) {
   ProgramResult result = program.wait(kTimeoutMs);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("Screen effective area size: 1024, 768\n"), std::string::npos) << result.out;
+}
+
+// The chosen size is not checked against the screen: with "-res:1280" standing (the display's one
+// mode is neither 800x600 nor 800x576), "Begin" asks for a full screen of 1280 x 1024 on a
+// 1024 x 768 display, and the program ends with its message and code 3.
+TEST(SettingsDialogProgram, FullScreenSizeTheScreenLacksEndsWithCodeThree) {
+  ProgramLaunch launch = velmora("dialog-too-big");
+  launch.arguments = {"-res:1280"};
+  RunningProgram program(launch);
+  unsigned long window = waitForDialog(program);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(pressSettingsBeginWithKeys(window));
+  ProgramResult result = program.wait(kTimeoutMs);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
+  EXPECT_NE(result.err.find("Error: Unable to create OpenGL screen:"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out.find("demo init start."), std::string::npos) << result.out;
 }

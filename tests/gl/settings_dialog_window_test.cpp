@@ -1,13 +1,15 @@
 // The settings dialog in a real window of this process, with a display-mode list of the test's own:
 // the main thread runs the dialog while a second thread acts as the viewer (mouse
 // clicks, keys) and takes screenshots, written under the test-picture folder. The test has an X
-// server of its own.
+// server of its own, and starts two more (of depth 24 and 16) for the screen's own modes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -16,6 +18,8 @@
 #include "framework/settings_dialog.h"
 #include "framework/startup_settings.h"
 #include "platform/dialog_window.h"
+#include "platform/scoped_environment.h"
+#include "support/font_config.h"
 #include "support/run_program.h"
 #include "support/settings_dialog_driver.h"
 #include "support/x_server.h"
@@ -33,12 +37,27 @@ const std::string kBitmapFolder = std::string(VELMORA_RUN_DIR) + "/resources";
 std::atomic<bool> abandon{false};
 constexpr int kAbandoned = -2;
 
+// What the screen offered ("<width>x<height>@<bits>") and what the mode list held once the dialog
+// was set up.
+std::vector<std::string> modesOffered, modesListed;
+
 bool watchedProc(dialog::Dialog* d, unsigned message, uintptr_t wParam, intptr_t lParam) {
   if (abandon) {
     d->endDialog(kAbandoned);
     return true;
   }
-  return settingsDialogProc(d, message, wParam, lParam);
+  const bool handled = settingsDialogProc(d, message, wParam, lParam);
+  if (message == dialog::kInitDialog) {
+    modesOffered.clear();
+    modesListed.clear();
+    dialog::DisplayMode m;
+    for (int i = 0; dialog::enumDisplayMode(i, &m); ++i) {
+      modesOffered.push_back(std::to_string(m.width) + "x" + std::to_string(m.height) + "@" +
+                             std::to_string(m.bitsPerPixel));
+    }
+    for (int i = 0; i < d->comboCount(kSettingsModeListId); ++i) modesListed.push_back(d->comboItem(kSettingsModeListId, i));
+  }
+  return handled;
 }
 
 // Runs the settings dialog on this thread while `viewer` acts on its window from another one.
@@ -101,6 +120,74 @@ dialog::Rect labelOf(int id) {
   return {r.x + dialog::kCheckBoxSize + 1, r.y, r.width - dialog::kCheckBoxSize - 1, r.height};
 }
 
+const int kCheckBoxIds[] = {kSettingsFullscreenId, kSettingsExactPixelsId, kSettingsAudioId};
+
+// The dialog's picture once it has been drawn and left alone for a moment.
+TestImage settledPicture(unsigned long window) {
+  waitForPicture(window, [](const TestImage& i) { return settingsDialogDrawn(i); }, kTimeoutMs);
+  settle();
+  return captureWindow(window);
+}
+
+// Which control shows the keyboard focus: the mode field by its highlight, a push button by its
+// dotted frame 3 px inside its edge, a check box by its dotted frame along its top row. 0 when none
+// does, -1 when several do.
+int focusedControl(const TestImage& i) {
+  std::vector<int> found;
+  const dialog::Rect field = dialog::comboGeometry(settingsControlRect(kSettingsModeListId), 0).field;
+  if (pixelsOfColour(i, field, 10, 36, 106) > 100) found.push_back(kSettingsModeListId);
+  for (int id : {kSettingsBeginId, kSettingsEndId}) {
+    const dialog::Rect r = settingsControlRect(id);
+    if (darkPixels(i, {r.x + 3, r.y + 3, r.width - 6, 1}) > r.width / 4) found.push_back(id);
+  }
+  for (int id : kCheckBoxIds) {
+    const dialog::Rect r = settingsControlRect(id);
+    if (darkPixels(i, {r.x, r.y, r.width, 1}) > 5) found.push_back(id);
+  }
+  return found.size() == 1 ? found[0] : (found.empty() ? 0 : -1);
+}
+
+// Waits until the focus shows on control `id`; the picture.
+TestImage focusOn(unsigned long window, int id) {
+  TestImage i = waitForPicture(window, [&](const TestImage& p) { return focusedControl(p) == id; }, kTimeoutMs);
+  EXPECT_EQ(focusedControl(i), id);
+  return i;
+}
+
+bool pressTab(unsigned long window, bool shift) {
+  if (!shift) return sendKey(window, "key", "Tab");
+  return sendKey(window, "keydown", "Shift_L") && sendKey(window, "key", "Tab") && sendKey(window, "keyup", "Shift_L");
+}
+
+// The smallest rectangle around the pixels of `r` for which `test` holds; empty when there are none.
+dialog::Rect boundsOf(const TestImage& image, const dialog::Rect& r,
+                      const std::function<bool(const uint8_t* pixel, int x, int y)>& test) {
+  int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+  for (int y = std::max(r.y, 0); y < std::min(r.y + r.height, image.height); ++y) {
+    for (int x = std::max(r.x, 0); x < std::min(r.x + r.width, image.width); ++x) {
+      if (!test(image.at(x, y), x, y)) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  }
+  return left > right ? dialog::Rect() : dialog::Rect{left, top, right - left + 1, bottom - top + 1};
+}
+
+// Text ink at half coverage or more: light text on the highlight, dark text on white or the face.
+bool lightInk(const uint8_t* p, int, int) { return p[0] > (10 + 255) / 2; }
+bool darkInk(const uint8_t* p, int, int) { return p[0] < 128; }
+
+// True when `inner` lies inside `frame` with at least one clear pixel between it and each of the
+// frame's lines.
+::testing::AssertionResult clearOfFrame(const dialog::Rect& inner, const dialog::Rect& frame) {
+  const bool clear = inner.width > 0 && frame.width > 0 && inner.x >= frame.x + 2 && inner.y >= frame.y + 2 &&
+                     inner.x + inner.width <= frame.x + frame.width - 2 &&
+                     inner.y + inner.height <= frame.y + frame.height - 2;
+  if (clear) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "text at (" << inner.x << ", " << inner.y << ") " << inner.width << " x "
+                                       << inner.height << ", frame at (" << frame.x << ", " << frame.y << ") "
+                                       << frame.width << " x " << frame.height;
+}
+
 }  // namespace
 
 TEST(SettingsDialogWindow, MouseAndKeyboardChooseTheSettings) {
@@ -158,15 +245,14 @@ TEST(SettingsDialogWindow, MouseAndKeyboardChooseTheSettings) {
     settle();
     ASSERT_TRUE(clickAt(window, list.row(4).x + 20, list.row(4).y + 7));
     settle();
-    // Keys: Down twice, Up once: 1152x864. Tab three times reaches Fullscreen, Space switches it off.
-    for (const char* key : {"Down", "Down", "Up", "Tab", "Tab", "Tab", "space"}) {
-      ASSERT_TRUE(sendKey(window, "key", key));
-    }
+    // Keys: Down twice, Up once: 1152x864. The mouse switches Fullscreen off.
+    for (const char* key : {"Down", "Down", "Up"}) ASSERT_TRUE(sendKey(window, "key", key));
+    ASSERT_TRUE(clickSettingsControl(window, kSettingsFullscreenId));
     // Escape, Enter and the close request do not end the dialog.
     ASSERT_TRUE(sendKey(window, "key", "Escape"));
     ASSERT_TRUE(sendKey(window, "key", "Return"));
     ASSERT_TRUE(sendCloseRequest(window));
-    // The mouse switches Audio off.
+    // And Audio.
     ASSERT_TRUE(clickSettingsControl(window, kSettingsAudioId));
     TestImage chosen = waitForPicture(
         window,
@@ -205,9 +291,179 @@ TEST(SettingsDialogWindow, MouseAndKeyboardChooseTheSettings) {
   EXPECT_TRUE(windowsOfProcess(getpid()).empty());
 }
 
+// Tab and Shift+Tab visit the mode list, Begin and End alone; a check box takes the focus only from
+// a click, and Tab moves on from it to the tab stop after it, Shift+Tab to the one before.
+TEST(SettingsDialogWindow, TabVisitsOnlyTheModeListBeginAndEnd) {
+  Modes modes(manyModes());
+  applyStartupDefaults();
+  int result = runWithViewer(withBitmaps(), [&](unsigned long window) {
+    focusOn(window, kSettingsModeListId);
+    const struct {
+      bool shift;
+      int focus;
+    } steps[] = {{false, kSettingsBeginId},     {false, kSettingsEndId}, {false, kSettingsModeListId},
+                 {true, kSettingsEndId},        {true, kSettingsBeginId}, {true, kSettingsModeListId},
+                 {false, kSettingsBeginId}};
+    for (const auto& step : steps) {
+      ASSERT_TRUE(pressTab(window, step.shift));
+      focusOn(window, step.focus);
+    }
+    ASSERT_TRUE(clickSettingsControl(window, kSettingsFullscreenId));
+    focusOn(window, kSettingsFullscreenId);
+    ASSERT_TRUE(pressTab(window, false));
+    focusOn(window, kSettingsModeListId);
+    ASSERT_TRUE(clickSettingsControl(window, kSettingsAudioId));
+    focusOn(window, kSettingsAudioId);
+    ASSERT_TRUE(pressTab(window, true));
+    focusOn(window, kSettingsEndId);
+    // Space presses the focused "End".
+    ASSERT_TRUE(sendKey(window, "key", "space"));
+  });
+  EXPECT_EQ(result, 0);
+  // Only the clicks switched anything.
+  EXPECT_FALSE(startupFullscreen);
+  EXPECT_TRUE(startupExactPixels);
+  EXPECT_FALSE(startupMusic);
+}
+
+// The focus frame keeps a clear pixel between itself and the text: in the mode field, whose text
+// also stays where the open list shows the same item, and on each check box.
+TEST(SettingsDialogWindow, FocusFramesKeepClearOfTheText) {
+  Modes modes(manyModes());
+  applyStartupDefaults();
+  const dialog::ComboGeometry list = dialog::comboGeometry(settingsControlRect(kSettingsModeListId), 11);
+  int result = runWithViewer(withBitmaps(), [&](unsigned long window) {
+    // The focused field: text in the highlight's colour inside a dotted frame of the same colour
+    // along the highlight's edge.
+    const TestImage field = settledPicture(window);
+    writeTestPicture("settings_dialog_window_focus_field", field);
+    const dialog::Rect highlight = boundsOf(field, list.field, [](const uint8_t* p, int, int) {
+      return std::abs(p[0] - 10) <= 8 && std::abs(p[1] - 36) <= 8 && std::abs(p[2] - 106) <= 8;
+    });
+    ASSERT_GT(highlight.width, 0);
+    EXPECT_GT(countPixels(field, {highlight.x, highlight.y, highlight.width, 1},
+                          [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; }),
+              highlight.width / 3)
+        << "no focus frame along the highlight's top";
+    const dialog::Rect inside = {highlight.x + 1, highlight.y + 1, highlight.width - 2, highlight.height - 2};
+    const dialog::Rect fieldText = boundsOf(field, inside, lightInk);
+    EXPECT_TRUE(clearOfFrame(fieldText, highlight));
+
+    // Space opens the list at the chosen item (800x576, the ninth, in the sixth row); its text starts
+    // in the same column as the field's, and so does the field's own while the list is open.
+    ASSERT_TRUE(sendKey(window, "key", "space"));
+    waitForPicture(window, [&](const TestImage& i) { return pixelsOfColour(i, list.row(5), 10, 36, 106) > 100; },
+                   kTimeoutMs);
+    settle();
+    const TestImage open = captureWindow(window);
+    writeTestPicture("settings_dialog_window_focus_list", open);
+    const dialog::Rect rowText = boundsOf(open, list.row(5), lightInk);
+    const dialog::Rect openFieldText = boundsOf(open, inside, darkInk);
+    ASSERT_GT(rowText.width, 0);
+    EXPECT_EQ(rowText.x, fieldText.x);
+    EXPECT_EQ(rowText.width, fieldText.width);
+    EXPECT_EQ(openFieldText.x, fieldText.x);
+    EXPECT_EQ(openFieldText.width, fieldText.width);
+    ASSERT_TRUE(sendKey(window, "key", "space"));
+
+    // Each check box, focused by a click and then left with Tab: the frame is what differs between
+    // the two pictures, the text what the second shows.
+    for (int id : kCheckBoxIds) {
+      SCOPED_TRACE(id);
+      const dialog::Rect r = settingsControlRect(id);
+      ASSERT_TRUE(clickSettingsControl(window, id));
+      focusOn(window, id);
+      settle();
+      const TestImage focused = captureWindow(window);
+      writeTestPicture("settings_dialog_window_focus_" + std::to_string(id), focused);
+      ASSERT_TRUE(pressTab(window, false));
+      focusOn(window, kSettingsModeListId);
+      settle();
+      const TestImage left = captureWindow(window);
+      const dialog::Rect frame = boundsOf(focused, r, [&](const uint8_t* p, int x, int y) {
+        const uint8_t* q = left.at(x, y);
+        return p[0] != q[0] || p[1] != q[1] || p[2] != q[2];
+      });
+      const dialog::Rect label = {r.x + dialog::kCheckBoxSize, r.y, r.width - dialog::kCheckBoxSize, r.height};
+      EXPECT_TRUE(clearOfFrame(boundsOf(left, label, darkInk), frame));
+    }
+    ASSERT_TRUE(clickSettingsControl(window, kSettingsBeginId));
+  });
+  EXPECT_EQ(result, 1);
+}
+
+// Only 32-bit modes are listed. SDL offers an X screen's size at the bits per pixel of its depth:
+// 32 for a screen of depth 24, 16 for one of depth 16, whose mode list so stays empty.
+TEST(SettingsDialogWindow, ListsOnlyTheScreensThirtyTwoBitModes) {
+  const struct {
+    int depth;
+    std::vector<std::string> offered, listed;
+  } cases[] = {{24, {"1024x768@32"}, {"1024x768"}}, {16, {"1024x768@16"}, {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    PrivateXServer server(1024, 768, c.depth);
+    ASSERT_TRUE(server.started());
+    ScopedEnvironment display("DISPLAY", server.display());
+    applyStartupDefaults();
+    int result = runWithViewer(withBitmaps(), [&](unsigned long window) {
+      settledPicture(window);
+      // The open list shows the listed size in its first row, or an empty row.
+      const dialog::ComboGeometry list =
+          dialog::comboGeometry(settingsControlRect(kSettingsModeListId), static_cast<int>(c.listed.size()));
+      ASSERT_TRUE(sendKey(window, "key", "space"));
+      const TestImage open = waitForPicture(
+          window, [&](const TestImage& i) { return darkPixels(i, {list.list.x, list.list.y, list.list.width, 1}) > 100; },
+          kTimeoutMs);
+      writeTestPicture("settings_dialog_window_depth" + std::to_string(c.depth), open);
+      EXPECT_EQ(darkPixels(open, list.row(0)) > 10, !c.listed.empty());
+      ASSERT_TRUE(sendKey(window, "key", "space"));
+      ASSERT_TRUE(clickSettingsControl(window, kSettingsEndId));
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(modesOffered, c.offered);
+    EXPECT_EQ(modesListed, c.listed);
+    // Neither 800x600 nor 800x576: the size stays.
+    EXPECT_EQ(startupWidth, 800);
+    EXPECT_EQ(startupHeight, 600);
+  }
+}
+
+// DejaVu Sans found through fontconfig in a folder of its own under another name draws the same
+// dialog as the file at the fixed path, which is used when fontconfig knows no font.
+TEST(SettingsDialogWindow, FindsTheFontThroughFontconfig) {
+  Modes modes(manyModes());
+  auto firstPicture = [&](const dialog::WindowOptions& options, TestImage* picture) {
+    applyStartupDefaults();
+    testing::internal::CaptureStdout();
+    int result = runWithViewer(options, [&](unsigned long window) {
+      *picture = settledPicture(window);
+      ASSERT_TRUE(clickSettingsControl(window, kSettingsEndId));
+    });
+    EXPECT_EQ(result, 0);
+    return testing::internal::GetCapturedStdout();
+  };
+  TestImage fixedPath, elsewhere;
+  {
+    ScopedEnvironment config("FONTCONFIG_FILE", writeFontConfig("none", {}));
+    EXPECT_EQ(firstPicture(withBitmaps(), &fixedPath), "");
+  }
+  ScopedEnvironment config("FONTCONFIG_FILE",
+                           writeFontConfig("elsewhere", {{kSystemDejaVuSans, "not/dejavu/Face.ttf"}}));
+  dialog::WindowOptions options = withBitmaps();
+  options.fontPath = "/nonexistent/DejaVuSans.ttf";
+  EXPECT_EQ(firstPicture(options, &elsewhere), "");
+  writeTestPicture("settings_dialog_window_fontconfig", elsewhere);
+  for (int id : {kSettingsBeginId, kSettingsEndId}) {
+    EXPECT_GT(darkPixels(elsewhere, shrink(settingsControlRect(id), 2)), 25) << "no text on " << id;
+  }
+  EXPECT_TRUE(elsewhere.rgba == fixedPath.rgba) << "the two fonts draw different dialogs";
+}
+
 TEST(SettingsDialogWindow, WorksWithoutFontAndBitmap) {
   Modes modes({{800, 600, 32, 60}, {1280, 720, 32, 60}});
   applyStartupDefaults();
+  // Fontconfig knows no font and the fixed path has none.
+  ScopedEnvironment config("FONTCONFIG_FILE", writeFontConfig("no-fonts", {}));
   dialog::WindowOptions options;
   options.fontPath = "/nonexistent/DejaVuSans.ttf";
   options.bitmapFolder = "/nonexistent";

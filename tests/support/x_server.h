@@ -9,9 +9,9 @@
 
 class PrivateXServer {
  public:
-  // Starts Xvfb with one screen of `width` x `height` at 24 bits and waits until it accepts
+  // Starts Xvfb with one screen of `width` x `height` at `depth` bits and waits until it accepts
   // connections; started() tells whether that worked.
-  PrivateXServer(int width, int height);
+  PrivateXServer(int width, int height, int depth = 24);
   ~PrivateXServer();  // stops the server
   PrivateXServer(const PrivateXServer&) = delete;
   PrivateXServer& operator=(const PrivateXServer&) = delete;

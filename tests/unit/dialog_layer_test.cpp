@@ -89,6 +89,25 @@ TEST(DialogTemplate, UnitsToPixelsRoundHalvesUp) {
   }
 }
 
+TEST(DialogTemplate, TabStops) {
+  // The test template's one tab stop is the combo box: Tab keeps the focus there, from anywhere.
+  const dialog::DialogTemplate t = testTemplate();
+  for (int from : {0, 10, 11, 12, 14}) {
+    EXPECT_EQ(dialog::nextTabStop(t, from, 1), 10) << from;
+    EXPECT_EQ(dialog::nextTabStop(t, from, -1), 10) << from;
+  }
+  // Without tab stops (a "tab-stop" on a control that takes no input does not count) there is none.
+  dialog::DialogTemplate none;
+  std::string error;
+  ASSERT_TRUE(dialog::parseDialogTemplate(
+      "dialog 8\nrect 0 0 50 20\ncontrol 1 button \"Go\" push-button 0 0 20 10\n"
+      "control 2 static \"\" icon,tab-stop 20 0 20 10\n",
+      &none, &error))
+      << error;
+  EXPECT_EQ(dialog::nextTabStop(none, 1, 1), 0);
+  EXPECT_EQ(dialog::nextTabStop(none, 0, -1), 0);
+}
+
 TEST(DialogLayer, ComboBoxCalls) {
   received.clear();
   dialog::MemoryDialog d(testTemplate(), recordingProc);

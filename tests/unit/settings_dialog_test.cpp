@@ -118,6 +118,25 @@ TEST(SettingsDialogTemplate, ControlsInPixels) {
   }
 }
 
+// Tab and Shift+Tab visit the tab stops alone: the mode list, Begin and End, round and round. A check
+// box focused by a click hands the focus on to the tab stop after it (Tab) or before it (Shift+Tab).
+TEST(SettingsDialogTemplate, TabVisitsOnlyTheModeListBeginAndEnd) {
+  const struct {
+    int from, step, to;
+  } cases[] = {
+      {0, 1, kSettingsModeListId},  {0, -1, kSettingsEndId},
+      {kSettingsModeListId, 1, kSettingsBeginId},  {kSettingsBeginId, 1, kSettingsEndId},
+      {kSettingsEndId, 1, kSettingsModeListId},    {kSettingsModeListId, -1, kSettingsEndId},
+      {kSettingsEndId, -1, kSettingsBeginId},      {kSettingsBeginId, -1, kSettingsModeListId},
+      {kSettingsFullscreenId, 1, kSettingsModeListId},  {kSettingsFullscreenId, -1, kSettingsEndId},
+      {kSettingsExactPixelsId, 1, kSettingsModeListId}, {kSettingsAudioId, 1, kSettingsModeListId},
+      {kSettingsAudioId, -1, kSettingsEndId},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dialog::nextTabStop(settingsTemplate(), c.from, c.step), c.to) << c.from << " " << c.step;
+  }
+}
+
 TEST(SettingsDialog, ModeListAndPreferredSelection) {
   const struct {
     const char* name;
