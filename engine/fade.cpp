@@ -30,6 +30,20 @@ float fallingFactor(float t, float start, float length, float lengthScale, float
 
 Fade::Fade() : start(0.0f), outStart(0.0f), length(0.0f), outLength(0.0f), lengthScale(1.0f) {}
 
+Fade Fade::ramp(float start, float length) {
+  Fade f;
+  f.start = start;
+  f.length = length;
+  return f;
+}
+
+Fade Fade::envelope(float start, float outStart, float length, float outLength) {
+  Fade f = ramp(start, length);
+  f.outStart = outStart;
+  f.outLength = outLength;
+  return f;
+}
+
 float Fade::smoothIn(float t, float freq, float power) const {
   return risingFactor(t, start, length, lengthScale, freq, power);
 }

@@ -16,6 +16,11 @@ struct Fade {
   // start = 0, length = 0, lengthScale = 1; outStart and outLength are 0 until the user sets them.
   Fade();
 
+  // A ramp of `length` from `start` (the one-sided envelopes).
+  static Fade ramp(float start, float length);
+  // Rises from `start` over `length` and falls from `outStart` over `outLength` (smoothInOut).
+  static Fade envelope(float start, float outStart, float length, float outLength);
+
   // 0 when t <= start; 1 when t > start + length*lengthScale; otherwise the ramp
   // min(1, 0.5 - 0.5*cos(freq*pi*u^power)) with u = (t - start)/length. A zero length is a step.
   float smoothIn(float t, float freq, float power) const;

@@ -13,14 +13,11 @@ class SceneBordersMeetus : public RecipeScene {
   SceneBordersMeetus(DemoApp* app, const std::string& key);
   ~SceneBordersMeetus() override;
 
-  // Beat times in seconds of scene time, after the opening flash at 0.
-  static const float kBeats[23];
-  // The flashes' alpha at scene time s.
+  // The flashes' alpha at scene time s: on the opening beat at 0 and the scene beats.
   static float flashAlpha(float s);
 
  protected:
   void animateCamera() override;
-  double lightAngle() override;
   void animateGrid() override;
   void drawOverlays() override;
 };

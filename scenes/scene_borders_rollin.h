@@ -13,9 +13,15 @@ class SceneBordersRollin : public RollingScene {
   SceneBordersRollin(DemoApp* app, const std::string& key);
   ~SceneBordersRollin() override;
 
-  // The beat pulse at scene time s: 1 at each beat of the list (and for s <= 0), falling to 0 within
+  // The flow field: the point warped with the bar's index, amplitude 12.5.
+  static const FlowField kFlowField;
+
+  // The beat pulse at scene time s: 1 at each scene beat (and for s <= 0), falling to 0 within
   // 0.75 s along a raised cosine, raised to the fourth power.
   static float beatPulseAt(float s);
+
+  // Per bar, the point the flow field turns into its rotation: a fifth of its base position.
+  Vec3* rotationBases = nullptr;
 
   // The pulse of the current frame.
   float beatPulse = 0.0f;

@@ -1,91 +1,60 @@
 #include "scenes/scene_borders_rollout.h"
 
-#include "engine/billboard.h"
+#include <cmath>
+
 #include "engine/object3d.h"
-#include "engine/random.h"
-#include "engine/texture_manager.h"
 
 namespace {
 
-void materialsBeforeBackdrop(Material& normal, Material& glow, const TextureManager& textures) {
-  rollingBackdropMaterials(normal, glow, textures, Vec3(0.4f, 0.4f, 1.82f), Vec3(1.15f, 0.76f, 0.3f), 2);
-  glow.layerTexture[0] = textures.textureId("solidnoisebump");
-  cubeMapLayer(normal, 1, 2, textures);
-  cubeMapLayer(glow, 1, 2, textures);
-}
-
-void materialsBeforeGrid(Material& normal, Material& glow, const TextureManager& textures) {
-  rollingGridMaterials(normal, glow, textures, 0.05f);
-}
-
-// An ellipse, wider in y than in x.
-float ringRadiusY() { return 35.0f + 20.0f * randomUnit(); }
-float ringRadiusX() { return 15.0f + 20.0f * randomUnit(); }
-float ringHeight() { return 15.0f + 10.0f * randomUnit(); }
-
-// 3 x 50 x 3 boxes, one unit apart.
-Vec3 columnPosition(int c, int b, int a, int) {
-  return Vec3(static_cast<float>(c) - 1.0f, static_cast<float>(b) - 24.5f, static_cast<float>(a) - 1.0f);
-}
-
-Vec3 boxScale(int r3) { return Vec3(0.46875f, (0.2f + 0.05f * r3 / 32767.0f) * 1.125f, 0.234375f); }
-
-// The three layers of 150 boxes each have their own colours.
-unsigned int layerSeed(int i) { return 2354250u + static_cast<unsigned int>((i / 150) % 3); }
-
-void boxColours(Material& normal, Material& glow, float s1, float s2, float s3) {
-  rollingColours(normal, glow, s1, s2, s3, 2.5f, 0.8f, 0.4f);
-}
-
-void speck(Billboard& b, unsigned int) { darkSpeck(b, 9.0f, 10.0f); }
-
 RecipeSlots rolloutSlots() {
-  RecipeSlots s = rollingSlots("SceneBordersRollout", 450, 300, speck);
-  // +63, +10, -7.5 and -7.5.
-  s.timeOffset = 58.0f;
+  RecipeSlots s = rollingSlots("SceneBordersRollout", 450, 300, Vec3(9.0f, 9.0f, 10.0f), 0.33f);
   s.indexTableSize = 460;
-  s.beforeBackdrop = materialsBeforeBackdrop;
+  MaterialRecipe& m = s.materials;
+  m.backdropColours.normalOffset = Vec3(0.4f, 0.4f, 1.82f) * 0.75f;
+  m.backdropColours.glowScale = Vec3(1.15f, 0.76f, 0.3f) * 1.5f;
+  m.layerCount = 2;
+  m.glowLayers[0] = {1, "solidnoisebump"};
+  m.normalLayers[1] = m.glowLayers[1] = {2, "cubemap.bill", 1.0f, false, true};
   s.backdropScale = Vec3(1.5f, 25.0f, 1.0f) * 5.0f;
   s.backdropPosition = Vec3(0.0f, 0.0f, 10.0f);
-  s.noiseSeeds[0] = 100;
-  s.noiseSeeds[1] = 101;
-  s.noiseSeeds[2] = 102;
-  s.ringRadiusY = ringRadiusY;
-  s.ringRadiusX = ringRadiusX;
-  s.ringHeight = ringHeight;
-  s.beforeGrid = materialsBeforeGrid;
-  s.gridSeed = 234;
-  s.gridLoops = {3, 50, 3};
-  s.gridPosition = columnPosition;
-  s.gridMesh = "./models/cube.a3d";
-  s.gridScale = boxScale;
-  s.colourSeed = layerSeed;
-  s.colourFormula = boxColours;
-  rollingHaloSlots(s, 8, Vec3(8.0f, 4.0f, 5.0f), 0.45f);
+  s.ring.radiusX = {15.0f, 20.0f};  // an ellipse, wider in y than in x
+  // 3 x 50 x 3 boxes, one unit apart.
+  s.grid.loops = {3, 50, 3};
+  s.grid.centre = Vec3(1.0f, 24.5f, 1.0f);
+  s.grid.scale = Vec3(0.46875f, 1.125f, 0.234375f);
+  // The three layers of 150 boxes each have their own colours.
+  s.colourPass = scaledColourPass(2354250, 150, 2.5f, 0.8f, 0.4f);
+  s.halos = rollingHalos(8, Vec3(8.0f, 4.0f, 5.0f), 0.45f);
+  // +63, +10, -7.5 and -7.5.
+  s.timeOffset = 58.0f;
+  s.sceneTimeShift = 10.0f;
+  s.particleZDamping = 0.25f;
   return s;
+}
+
+Vec3 flowSample(const Vec3& p, int n, float t) {
+  return Vec3(static_cast<float>(0.123f * std::sin(0.012f * 12.2f * p.x)) + 0.0003f * static_cast<float>(n) +
+                  0.034f * t + 10.0f,
+              0.012f * p.y + 10.0f, 0.012f * p.z + 10.0f);
 }
 
 }  // namespace
 
+const FlowField SceneBordersRollout::kFlowField = {flowSample, 12.5f};
+
 SceneBordersRollout::SceneBordersRollout(DemoApp* demo, const std::string& key)
-    : RollingScene(demo, key, FlowVariant::Rollout) {
-  particleZDamping = 0.25f;
-  glowPassLit = true;
-  blurPasses = 7;
-  clockShift = 10.0f;
-  lightScale = 0.33f;
+    : RollingScene(demo, key, kFlowField) {
   build(rolloutSlots());
-  makeRotationBases(1.0f);
 }
 
 SceneBordersRollout::~SceneBordersRollout() = default;
 
 void SceneBordersRollout::animateCamera() {
-  placeCamera(Vec3(0.08121234f, 0.013234f, 0.0423345f) * T, Vec3(8.32f, 7.42f, 8.2f), 8);
+  placeCamera(Vec3(0.08121234f, 0.013234f, 0.0423345f) * demoTime, Vec3(8.32f, 7.42f, 8.2f), 8);
 }
 
 void SceneBordersRollout::animateGrid() {
-  const float clock = sceneClock();
+  const float clock = shiftedSceneTime();
   Vec3 sample;
   for (int k = 1; k <= cubeCount; ++k) {
     Object3D* box = gridCube(k - 1);
@@ -93,12 +62,11 @@ void SceneBordersRollout::animateGrid() {
     Vec3 position = basePositions[k - 1];
     flowPosition(sample, position, k, clock);
     box->position = position;
-    // The rotation base is the base position itself, and the field is a pure function of point,
-    // index and time: the turn is the same flow, times 74 degrees per unit.
+    // The turn flows from the base position too, and the field is a pure function of point, index
+    // and time: the turn is the same flow, times 74 degrees per unit.
     box->rotation = position * 74.0f;
   }
 }
 
 void SceneBordersRollout::animateHalos() { orbitHalos(Vec3(8.0f, 9.0f, 1.5f)); }
 
-void SceneBordersRollout::animateParticle(Billboard& particle, unsigned int) { particle.time = sceneClock(); }

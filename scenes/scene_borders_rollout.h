@@ -13,9 +13,11 @@ class SceneBordersRollout : public RollingScene {
   SceneBordersRollout(DemoApp* app, const std::string& key);
   ~SceneBordersRollout() override;
 
+  // The flow field: the point warped with the box's index, amplitude 12.5.
+  static const FlowField kFlowField;
+
  protected:
   void animateCamera() override;
   void animateGrid() override;
   void animateHalos() override;
-  void animateParticle(Billboard& particle, unsigned int index) override;
 };

@@ -1,14 +1,11 @@
 #include "scenes/scene_borders_rollus.h"
 
-#include <GL/glew.h>
+#include <cmath>
 
-#include "engine/billboard.h"
 #include "engine/camera.h"
 #include "engine/fade.h"
 #include "engine/object3d.h"
 #include "engine/random.h"
-#include "engine/render_target_draw.h"
-#include "engine/texture_manager.h"
 #include "scenes/scene_overlays.h"
 
 namespace {
@@ -19,94 +16,51 @@ constexpr float kSpanStart = 293.0f;
 constexpr float kSettleStart = 297.5f;
 constexpr float kSettleLength = 4.5f;
 
-void materialsBeforeBackdrop(Material& normal, Material& glow, const TextureManager& textures) {
-  rollingBackdropMaterials(normal, glow, textures, Vec3(0.4f, 0.74f, 1.82f), Vec3(1.15f, 0.66f, 0.3f), 2);
-  normal.texScaleU[0] = normal.texScaleV[0] = 1.5f;
-  cubeMapLayer(normal, 1, 2, textures);
-  cubeMapLayer(glow, 1, 2, textures);
-}
-
-void materialsBeforeGrid(Material& normal, Material& glow, const TextureManager& textures) {
-  rollingGridMaterials(normal, glow, textures, 0.05f);
-}
-
-float ringRadius() { return 20.0f + 10.0f * randomUnit(); }
-float ringHeight() { return 20.0f + 15.0f * randomUnit(); }
-
-// 8 x 10 x 4 boxes: 0.2904 apart along x, 0.88 along y and z.
-Vec3 formationPosition(int c, int b, int a, int) {
-  Vec3 p = Vec3(static_cast<float>(c) - 3.5f, static_cast<float>(b) - 4.5f, static_cast<float>(a) - 1.5f) * 0.88f;
-  p.x = p.x * 0.33f;
-  return p;
-}
-
-// Takes a second draw that has no weight in the scale.
-Vec3 boxScale(int r3) {
-  randomUnit();
-  return Vec3(0.2f, 0.8f * (0.2f + 0.05f * r3 / 32767.0f), 0.2f);
-}
-
-// Four layers of 80 boxes; the first and the fourth share their colours.
-unsigned int layerSeed(int i) { return 86347234u + static_cast<unsigned int>((i / 80) % 3); }
-
-void boxColours(Material& normal, Material& glow, float s1, float s2, float s3) {
-  const Vec3 offset = rollingColours(normal, glow, s1, s2, s3, 0.9f, 0.3f, 0.1f);
-  glow.colourOffset = offset * 0.02f;
-}
-
-void speck(Billboard& b, unsigned int) { darkSpeck(b, 9.0f, 10.0f); }
-
 RecipeSlots rollusSlots() {
-  RecipeSlots s = rollingSlots("SceneBordersRollus", 320, 300, speck);
-  s.timeOffset = 60.5f;
+  RecipeSlots s = rollingSlots("SceneBordersRollus", 320, 300, Vec3(9.0f, 9.0f, 10.0f), 0.22f);
   s.indexTableSize = 330;
-  s.beforeBackdrop = materialsBeforeBackdrop;
+  MaterialRecipe& m = s.materials;
+  m.layerCount = 2;
+  m.normalLayers[0].texScale = 1.5f;
+  m.normalLayers[1] = m.glowLayers[1] = {2, "cubemap.bill", 1.0f, false, true};
   s.backdropScale = Vec3(4.0f, 5.0f, 1.0f) * 5.0f;
   s.backdropPosition = Vec3(0.0f, 0.0f, 15.0f);
   s.noiseSeeds[0] = 108080;
   s.noiseSeeds[1] = 15421;
   s.noiseSeeds[2] = 13542;
-  s.ringRadiusY = ringRadius;
-  s.ringRadiusX = ringRadius;
-  s.ringHeight = ringHeight;
-  s.beforeGrid = materialsBeforeGrid;
-  s.gridSeed = 13234;
-  s.gridLoops = {8, 10, 4};
-  s.gridPosition = formationPosition;
-  s.gridMesh = "./models/cube.a3d";
-  s.gridScale = boxScale;
-  s.colourSeed = layerSeed;
-  s.colourFormula = boxColours;
-  rollingHaloSlots(s, 4, Vec3(4.0f, 2.0f, 5.0f), 0.45f);
+  s.ring.radiusY = s.ring.radiusX = {20.0f, 10.0f};
+  s.ring.height = {20.0f, 15.0f};
+  // 8 x 10 x 4 boxes: 0.2904 apart along x, 0.88 along y and z.
+  s.grid.seed = 13234;
+  s.grid.loops = {8, 10, 4};
+  s.grid.centre = Vec3(3.5f, 4.5f, 1.5f);
+  s.grid.spacing = Vec3(0.88f, 0.88f, 0.88f);
+  s.grid.stretchX = 0.33f;
+  s.grid.scale = Vec3(0.2f, 0.8f, 0.2f);
+  s.grid.extraDraws = 1;  // drawn after r3; it has no weight in the scale
+  // Four layers of 80 boxes; the first and the fourth share their colours.
+  s.colourPass = scaledColourPass(86347234, 80, 0.9f, 0.3f, 0.1f);
+  s.colourPass->glowOffset = s.colourPass->normalOffset;
+  s.colourPass->glowOffset->factor = 0.02f;
+  s.halos = rollingHalos(4, Vec3(4.0f, 2.0f, 5.0f), 0.45f);
+  s.timeOffset = 60.5f;
+  s.particleZDamping = 0.25f;
+  s.blurPasses = 6;
   return s;
 }
 
-Fade rampOf(float start, float length) {
-  Fade f;
-  f.start = start;
-  f.length = length;
-  return f;
-}
-
-// A tint quad over the whole view, whatever the camera's field of view and the picture's aspect:
-// drawn with identity matrices, so it spans the viewport edge to edge.
-void tintWholeView(float c, float a) {
-  render_target_draw::pushIdentityMatrices();
-  glTranslatef(0.0f, 0.0f, 1.0f);  // the quad's z = -1 onto the middle of the depth range
-  drawTintQuad(c, a);
-  render_target_draw::popMatrices();
+Vec3 flowSample(const Vec3& p, int, float t) {
+  return Vec3(0.012f * 1.2f * p.x + 0.014f * t + 10.0f, 3.3f * cosf(0.42f * p.y) + 10.0f,
+              8.321f * sinf(0.02f * 11.2f * p.z + 0.004112f * t) + 0.00323f * t + 10.0f);
 }
 
 }  // namespace
 
+const FlowField SceneBordersRollus::kFlowField = {flowSample, 6.5f};
+
 SceneBordersRollus::SceneBordersRollus(DemoApp* demo, const std::string& key)
-    : RollingScene(demo, key, FlowVariant::Rollus) {
-  particleZDamping = 0.25f;
-  glowPassLit = true;
-  blurPasses = 6;
-  lightScale = 0.22f;
+    : RollingScene(demo, key, kFlowField) {
   build(rollusSlots());
-  makeRotationBases(1.0f);
 }
 
 SceneBordersRollus::~SceneBordersRollus() = default;
@@ -125,18 +79,19 @@ float SceneBordersRollus::formationWeight(float tau, float u, float s) {
   return 1.0f - (beta + alpha);
 }
 
-float SceneBordersRollus::flashAt(float s) { return rampOf(15.0f, 1.5f).smoothIn(s, 1.0f, 1.0f); }
+float SceneBordersRollus::flashAt(float s) { return Fade::ramp(15.0f, 1.5f).smoothIn(s, 1.0f, 1.0f); }
 
-float SceneBordersRollus::blackFadeAt(float s) { return rampOf(20.0f, 1.0f).smoothIn(s, 1.0f, 1.0f); }
+float SceneBordersRollus::blackFadeAt(float s) { return Fade::ramp(20.0f, 1.0f).smoothIn(s, 1.0f, 1.0f); }
 
 float SceneBordersRollus::titleSmearAt(float s) {
-  return 1.0f - 0.996f * rampOf(15.0f, 4.0f).smoothIn(s, 1.0f, 2.0f);
+  return 1.0f - 0.996f * Fade::ramp(15.0f, 4.0f).smoothIn(s, 1.0f, 2.0f);
 }
 
 void SceneBordersRollus::animateCamera() {
+  const float T = demoTime;
   Vec3 p = Vec3(0.08121234f, 0.013234f, 0.0423345f) * T;
   placeCamera(p, Vec3(12.32f, 2.42f, 8.2f), 8);
-  const Fade settle = rampOf(kSettleStart, kSettleLength);
+  const Fade settle = Fade::ramp(kSettleStart, kSettleLength);
   p = p * 1.1f;
   camera->lookAtPitch = settle.smoothOut(T, 1.0f, 1.0f) * (232.0f * fs(0, p, 8)) - settle.smoothIn(T, 1.0f, 1.0f) * 150.0f;
   camera->lookAtYaw = settle.smoothOut(T, 1.0f, 1.0f) * (182.3f * fs(1, p, 4)) - settle.smoothIn(T, 1.0f, 1.0f) * 136.5f;
@@ -145,8 +100,8 @@ void SceneBordersRollus::animateCamera() {
 void SceneBordersRollus::animateGrid() {
   // The same draws in every frame: each box keeps its departure moment and ramp length.
   engineSrand(2323);
-  const float tau = T - kSpanStart;
-  const float clock = sceneClock();
+  const float tau = demoTime - kSpanStart;
+  const float clock = sceneTime;
   Vec3 sample;
   for (int k = 1; k <= cubeCount; ++k) {
     const Vec3 p0 = basePositions[k - 1];
@@ -180,9 +135,10 @@ void SceneBordersRollus::animateGrid() {
 void SceneBordersRollus::animateHalos() { orbitHalos(Vec3(1.6f, 1.8f, 0.3f)); }
 
 void SceneBordersRollus::drawOverlays() {
+  const float S = sceneTime;
   const float flash = flashAt(S);
   if (flash == 0.0f) return;
-  const float zoom = rampOf(15.0f, 10.0f).smoothIn(S, 1.0f, 1.0f);
+  const float zoom = Fade::ramp(15.0f, 10.0f).smoothIn(S, 1.0f, 1.0f);
 
   OverlayFrameOptions frame;
   frame.alphaBlend = true;
@@ -191,26 +147,11 @@ void SceneBordersRollus::drawOverlays() {
   // A white flash fading out between S = 15 and 16.5, then from S = 20 a fade to black that stays.
   const float fade = blackFadeAt(S);
   if (fade == 0.0f) {
-    tintWholeView(1.0f - flash, 1.0f - flash);
+    drawWholeViewTint(1.0f - flash, 1.0f - flash);
   } else {
-    tintWholeView(0.0f, fade);
+    drawWholeViewTint(0.0f, fade);
   }
-
-  SmearedImage title;
-  title.image = "zephb";
-  title.visibility = 1.0f;
-  title.zoom = zoom;
-  title.smear = titleSmearAt(S);
-  title.timeOrigin = 0.0f;
-  title.sign = 1.0f;
-  title.verticalGain = 2.2f;
-  title.tint[0] = 0.22f;
-  title.tint[1] = 0.3f;
-  title.tint[2] = 0.5f;
-  title.tintAlpha = 0.5f;
-  title.blendSource = GL_SRC_ALPHA;
-  title.blendDestination = GL_ONE;
-  drawSmearedImage(*this, title);
+  drawSmearedImage(*this, titleImage(1.0f, zoom, titleSmearAt(S)));
 
   closeOverlayFrame();
 }

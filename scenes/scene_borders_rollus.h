@@ -19,6 +19,9 @@ class SceneBordersRollus : public RollingScene {
   SceneBordersRollus(DemoApp* app, const std::string& key);
   ~SceneBordersRollus() override;
 
+  // The flow field: no index term, amplitude 6.5.
+  static const FlowField kFlowField;
+
   // How far a box has left its place in the formation at tau seconds after the span start, for its
   // draws u (0 .. 1, the departure moment 4.8 + u) and s (-1 .. 1, the ramp length 1.4 + s):
   // 1 in the formation, 0 on its flow point, below 0 while it overshoots.

@@ -2,14 +2,12 @@
 
 #include <GL/glew.h>
 
-#include "engine/billboard.h"
 #include "engine/bitmap_font.h"
 #include "engine/camera.h"
-#include "engine/object3d.h"
-#include "engine/random.h"
+#include "engine/fade.h"
 #include "framework/demo_app.h"
-#include "scenes/scene_cube_cloud.h"
 #include "scenes/scene_drift_field.h"
+#include "scenes/scene_overlays.h"
 
 const char* const SceneBordersWiththem::kGreetings =
     "\n"
@@ -45,84 +43,49 @@ const char* const SceneBordersWiththem::kGreetings =
 
 namespace {
 
-void materialsBeforeBackdrop(Material& normal, Material& glow, const TextureManager& textures) {
-  normal.colourOffset = Vec3(0.4f, 0.4f, 1.82f) * 0.35f;
-  glow.colourOffset = Vec3(1.0f, 1.0f, 1.0f) * 0.15f;
-  normal.alphaOffset = 0.0f;
-  normal.colourScale = Vec3(0.56f, 0.74f, 1.526f) * 2.1f;
-  glow.colourScale = Vec3(0.3f, 0.46f, 1.15f) * 8.5f;
-  normal.alphaScale = 1.0f;
-  cubeMapLayers(normal, glow, textures, 2.0f);
-}
-
-void materialsBeforeGrid(Material& normal, Material& glow, const TextureManager& textures) {
-  tarvishLayers(normal, glow, textures);
-  normal.colourOffset = Vec3(1.0f, 1.0f, 1.0f) * 0.5f;
-  glow.colourOffset = Vec3(1.0f, 1.0f, 1.0f) * 0.05f;
-  normal.colourScale = Vec3(1.66f, 0.64f, 0.36f) * 5.1f;
-  glow.colourScale = Vec3(2.5f, 1.1f, 0.5f) * 1.5f;
-}
-
-// One colour set per layer of sticks.
-unsigned int layerSeed(int i) { return 1445430u + static_cast<unsigned int>((i / 225) % 3); }
-
-void layerColours(Material& normal, Material& glow, float s1, float s2, float s3) {
-  warmCubeColours(normal, glow, s1, s2, s3, 2.5f);
-}
-
-void blueParticle(Billboard& b, unsigned int) {
-  placeDriftParticle(b);
-  b.alpha = 0.75f;
-  b.colour = Vec3(0.05f, 0.11f, 0.33f);
-  b.glow = false;
-  b.glowSpread = randomUnit();
-}
-
 RecipeSlots withthemSlots() {
   RecipeSlots s;
   s.className = "SceneBordersWiththem";
-  s.timeOffset = 94.0f;
   s.indexTableSize = 460;
-  s.beforeBackdrop = materialsBeforeBackdrop;
+  s.materials.backdropColours = {Vec3(0.4f, 0.4f, 1.82f) * 0.35f, Vec3(0.56f, 0.74f, 1.526f) * 2.1f,
+                                 Vec3(1.0f, 1.0f, 1.0f) * 0.15f, Vec3(0.3f, 0.46f, 1.15f) * 8.5f};
+  useCubeMapLayers(s.materials, 2.0f);
   s.backdropScale = Vec3(7.5f, 7.5f, 1.0f) * 5.0f;
   s.backdropPosition = Vec3(0.0f, 0.0f, 10.0f);
   s.cubeCount = 450;
-  useFieldNoise(s);
-  s.ringCount = 0;
-  s.beforeGrid = materialsBeforeGrid;
-  s.gridSeed = 234;
-  useStickBlock(s);
-  s.colourSeed = layerSeed;
-  s.colourFormula = layerColours;
-  useWhiteHalos(s, "bill_d2ch", Vec3(8.0f, 4.0f, 5.0f));
-  s.particleCount = 100;
-  s.particleSetup = blueParticle;
+  s.grid = stickBlock();
+  // One colour set per layer of sticks.
+  s.colourPass = scaledColourPass(1445430, 225, 2.5f, 0.4f, 0.125f);
+  s.halos = whiteHalos("bill_d2ch", Vec3(8.0f, 4.0f, 5.0f));
+  s.particles.count = 100;
+  s.particles.alpha = 0.75f;
+  s.particles.colour = Vec3(0.05f, 0.11f, 0.33f);
+  s.particles.lastDraw = ParticleRecipe::GlowSpread;
+  s.timeOffset = 94.0f;
+  s.sceneTimeShift = 16.0f;
+  s.particleZDamping = 0.25f;
+  s.blurPasses = 6;
   return s;
 }
 
 }  // namespace
 
 SceneBordersWiththem::SceneBordersWiththem(DemoApp* demo, const std::string& key) : RecipeScene(demo, key) {
-  particleSampleScale = 0.1f;
-  particleZDamping = 0.25f;
-  glowPassLit = true;
-  blurPasses = 6;
   build(withthemSlots());
 }
 
 SceneBordersWiththem::~SceneBordersWiththem() = default;
 
-float SceneBordersWiththem::fadeToBlack(float u) { return rampOf(34.0f, 1.0f).smoothIn(u, 1, 1); }
+float SceneBordersWiththem::fadeToBlack(float u) { return Fade::ramp(34.0f, 1.0f).smoothIn(u, 1, 1); }
 
 void SceneBordersWiththem::animateCamera() {
+  const float T = demoTime;
   const Vec3 p(0.21234f * T, 0.03234f * T, 0.0723345f * T);
   camera->position = Vec3(2.32f * fs(0, p, 4), 2.2f * fs(1, p, 4), 7.2f * cubedMagnitude(fs(2, p, 4)) - 10.0f);
   camera->look = Vec3(0.0f, 0.0f, 0.0f) - camera->position;
 }
 
-void SceneBordersWiththem::animateGrid() { driftGridThroughNoise(*this, U(), false); }
-
-void SceneBordersWiththem::animateParticle(Billboard& particle, unsigned int) { particle.time = U(); }
+void SceneBordersWiththem::animateGrid() { driftGridThroughNoise(*this, shiftedSceneTime(), false); }
 
 void SceneBordersWiththem::drawIntoGlowPass() {
   glEnable(GL_TEXTURE_2D);
@@ -130,7 +93,7 @@ void SceneBordersWiththem::drawIntoGlowPass() {
   glDisable(GL_DEPTH_TEST);
   BitmapFont* font = app->currentFont();
   if (!font) return;
-  font->setPlacement(Vec3(9.8f, 2.0f * 6.0f * (U() - 16.0f) * 1.15f + 3.59f, 7.0f), Vec3(-1.0f, 0.0f, 0.0f),
+  font->setPlacement(Vec3(9.8f, 2.0f * 6.0f * (shiftedSceneTime() - 16.0f) * 1.15f + 3.59f, 7.0f), Vec3(-1.0f, 0.0f, 0.0f),
                      Vec3(0.0f, -1.0f, 0.0f));
   font->setColour(0.0f, 0.0f, 0.2f);
   font->setAlpha(1.0f);
@@ -142,4 +105,4 @@ void SceneBordersWiththem::drawIntoGlowPass() {
   }
 }
 
-void SceneBordersWiththem::drawOverlays() { drawFullViewTint(0.0f, fadeToBlack(U())); }
+void SceneBordersWiththem::drawOverlays() { drawFullViewTint(0.0f, fadeToBlack(shiftedSceneTime())); }

@@ -16,16 +16,13 @@ class SceneBordersWiththem : public RecipeScene {
   // by a blank line.
   static const char* const kGreetings;
 
-  // The fade to black at U = S + 16: 0 until U = 34, black from U = 35.
+  // The fade to black at the shifted scene time u = S + 16 (on which the light, the grid ramps, the
+  // particles, the text and the fade run): 0 until u = 34, black from u = 35.
   static float fadeToBlack(float u);
-  // Scene time plus 16, on which the light, the grid ramps, the particles, the text and the fade run.
-  float U() const { return S + 16.0f; }
 
  protected:
   void animateCamera() override;
-  double lightAngle() override { return 0.5 * U(); }
   void animateGrid() override;
-  void animateParticle(Billboard& particle, unsigned int index) override;
   void drawIntoGlowPass() override;
   void drawOverlays() override;
 };

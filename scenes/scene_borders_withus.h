@@ -17,17 +17,9 @@ class SceneBordersWithus : public RecipeScene {
   SceneBordersWithus(DemoApp* app, const std::string& key);
   ~SceneBordersWithus() override;
 
-  // Gives every grid cube the colours drawn after srand(seed) (the same for every cube) and its
-  // texture offsets.
-  void colourCubes(int seed);
-
-  // Grid cube position from its counters: x across, y up the strip, z through its layers, centred
-  // on the origin.
-  static Vec3 stripPosition(int x, int y, int z, int k);
-
-  // The fade from black at U = S + 13: black until U = 13.75, clear from U = 17.
+  // The fade from black at the shifted scene time u = S + 13: black until u = 13.75, clear from
+  // u = 17.
   static float fadeFromBlack(float u);
-  float U() const { return S + 13.0f; }
 
   static constexpr int kGridRows = 250, kGridColumns = 3, kGridLayers = 1;
 
@@ -38,9 +30,7 @@ class SceneBordersWithus : public RecipeScene {
   int gridRows = kGridRows, gridColumns = kGridColumns, gridLayers = kGridLayers;
 
  protected:
-  void colourGrid(const RecipeSlots& slots, Material& normal, Material& glow) override;
   void animateCamera() override;
-  double lightAngle() override { return 0.5 * U(); }
   void animateGrid() override;
   void drawOverlays() override;
 };

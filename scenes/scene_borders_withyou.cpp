@@ -1,105 +1,60 @@
 #include "scenes/scene_borders_withyou.h"
 
-#include "engine/billboard.h"
 #include "engine/camera.h"
+#include "engine/fade.h"
 #include "engine/object3d.h"
-#include "engine/random.h"
-#include "engine/texture_manager.h"
-#include "framework/demo_app.h"
-#include "scenes/scene_cube_cloud.h"
+#include "scenes/scene_beats.h"
 #include "scenes/scene_drift_field.h"
+#include "scenes/scene_overlays.h"
 
 const float SceneBordersWithyou::kBeats[5] = {1.0f, 2.8f, 3.8f, 4.8f, 6.5f};
 
 namespace {
 
-void materialsBeforeBackdrop(Material& normal, Material& glow, const TextureManager& textures) {
-  normal.colourOffset = Vec3(0.4f, 0.4f, 1.82f) * 0.35f;
-  glow.colourOffset = Vec3(1.0f, 1.0f, 1.0f) * 0.15f;
-  normal.alphaOffset = 0.0f;
-  normal.colourScale = Vec3(0.56f, 0.74f, 1.526f) * 5.1f;
-  glow.colourScale = Vec3(1.15f, 0.76f, 0.3f) * 3.5f;
-  normal.alphaScale = 1.0f;
-  normal.layerCount = glow.layerCount = 3;
-
-  normal.layerMode[0] = glow.layerMode[0] = 1;
-  normal.layerTexture[0] = textures.textureId("planartexture");
-  glow.layerTexture[0] = textures.textureId("solidnoisebump");
-  normal.texScaleU[0] = normal.texScaleV[0] = 3.0f;
-  glow.texScaleU[0] = glow.texScaleV[0] = 1.0f;
-
-  normal.layerMode[1] = glow.layerMode[1] = 1;
-  normal.layerTexture[1] = glow.layerTexture[1] = textures.textureId("billbig");
-  normal.layerIs3D[1] = glow.layerIs3D[1] = 1;
-
-  normal.layerMode[2] = 2;
-  glow.layerMode[2] = 1;
-  normal.layerTexture[2] = glow.layerTexture[2] = textures.textureId("cubemap.bill");
-  normal.layerIsCubeMap[2] = glow.layerIsCubeMap[2] = 1;
-}
-
-void materialsBeforeGrid(Material& normal, Material& glow, const TextureManager& textures) {
-  tarvishLayers(normal, glow, textures);
-  normal.texScaleU[0] = normal.texScaleV[0] = 0.5f;
-  normal.colourOffset = Vec3(1.0f, 1.0f, 1.0f) * 0.15f;
-  glow.colourOffset = Vec3(1.0f, 1.0f, 1.0f) * 0.01f;
-  normal.colourScale = Vec3(1.66f, 0.64f, 0.36f) * 5.1f;
-  glow.colourScale = Vec3(2.5f, 1.1f, 0.5f) * 1.5f;
-}
-
-Vec3 carpetPosition(int x, int y, int z, int) {
-  return Vec3(0.25f * (x - 12), 0.25f * (y - 12), 0.25f * z);
-}
-
-Vec3 flatCubeScale(int r3) { return Vec3(0.125f, 0.5f * (0.2f + 0.05f * r3 / 32767.0f), 0.125f); }
-
-// Groups of 625: the whole carpet is one group with one colour set.
-unsigned int carpetSeed(int i) { return 1445430u + static_cast<unsigned int>((i / 625) % 3); }
-
-void carpetColours(Material& normal, Material& glow, float s1, float s2, float s3) {
-  warmCubeColours(normal, glow, s1, s2, s3, 0.5f);
-}
-
-void duskParticle(Billboard& b, unsigned int) {
-  placeDriftParticle(b);
-  b.alpha = 0.75f;
-  b.colour = Vec3(0.08f, 0.11f, 0.3f);
-  b.glow = false;
-  b.glowSpread = randomUnit();
-}
-
 RecipeSlots withyouSlots() {
   RecipeSlots s;
   s.className = "SceneBordersWithyou";
-  s.timeOffset = 59.0f - 64.0f;
   s.indexTableSize = 635;
-  s.beforeBackdrop = materialsBeforeBackdrop;
+
+  MaterialRecipe& m = s.materials;
+  m.backdropColours = {Vec3(0.4f, 0.4f, 1.82f) * 0.35f, Vec3(0.56f, 0.74f, 1.526f) * 5.1f,
+                       Vec3(1.0f, 1.0f, 1.0f) * 0.15f, Vec3(1.15f, 0.76f, 0.3f) * 3.5f};
+  m.layerCount = 3;
+  m.normalLayers[0] = {1, "planartexture", 3.0f};
+  m.glowLayers[0] = {1, "solidnoisebump"};
+  m.normalLayers[1] = m.glowLayers[1] = {1, "billbig", 1.0f, true};
+  m.normalLayers[2] = {2, "cubemap.bill", 1.0f, false, true};
+  m.glowLayers[2] = {1, "cubemap.bill", 1.0f, false, true};
+  m.gridColours.normalOffset = Vec3(1.0f, 1.0f, 1.0f) * 0.15f;
+  m.gridColours.glowOffset = Vec3(1.0f, 1.0f, 1.0f) * 0.01f;
+  m.gridNormalTexScale = 0.5f;
+
   s.backdropScale = Vec3(12.5f, 12.5f, 1.0f) * 5.0f;
   s.backdropPosition = Vec3(0.0f, 0.0f, 10.0f);
   s.cubeCount = 625;
-  useFieldNoise(s);
-  useWideRing(s);
-  s.beforeGrid = materialsBeforeGrid;
-  s.gridSeed = 234;
-  s.gridLoops = {25, 25, 1};
-  s.gridPosition = carpetPosition;
-  s.rotationSpread = 186.0f;
-  s.gridScale = flatCubeScale;
-  s.colourSeed = carpetSeed;
-  s.colourFormula = carpetColours;
-  useWhiteHalos(s, "billbig", Vec3(8.0f, 2.0f, 5.0f));
-  s.particleCount = 100;
-  s.particleSetup = duskParticle;
+  s.ring.count = 100;
+  s.grid.loops = {25, 25, 1};
+  s.grid.centre = Vec3(12.0f, 12.0f, 0.0f);
+  s.grid.spacing = Vec3(0.25f, 0.25f, 0.25f);
+  s.grid.spread = 186.0f;
+  s.grid.scale = Vec3(0.125f, 0.5f, 0.125f);
+  // One group of 625: the whole carpet has one colour set.
+  s.colourPass = scaledColourPass(1445430, 625, 0.5f, 0.4f, 0.125f);
+  s.halos = whiteHalos("billbig", Vec3(8.0f, 2.0f, 5.0f));
+  s.particles.count = 100;
+  s.particles.alpha = 0.75f;
+  s.particles.colour = Vec3(0.08f, 0.11f, 0.3f);
+  s.particles.lastDraw = ParticleRecipe::GlowSpread;
+  s.timeOffset = 59.0f - 64.0f;
+  s.sceneTimeShift = 16.0f;
+  s.particleSampleScale = 0.15f;
+  s.particleZDamping = 0.75f;
   return s;
 }
 
 }  // namespace
 
 SceneBordersWithyou::SceneBordersWithyou(DemoApp* demo, const std::string& key) : RecipeScene(demo, key) {
-  particleSampleScale = 0.15f;
-  particleZDamping = 0.75f;
-  glowPassLit = true;
-  blurPasses = 7;
   build(withyouSlots());
 }
 
@@ -108,6 +63,7 @@ SceneBordersWithyou::~SceneBordersWithyou() = default;
 float SceneBordersWithyou::flashAlpha(float s) { return beatFlashAlpha(kBeats, 5, s); }
 
 void SceneBordersWithyou::animateCamera() {
+  const float T = demoTime;
   const Vec3 p(0.01234f * T, 0.03234f * T, 0.023345f * T);
   camera->position = Vec3(2.32f * fs(0, p, 7), 343.2f * cubedMagnitude(fs(1, p, 7)), 2.2f * fs(2, p, 7) - 10.0f);
   camera->look = Vec3(0.0f, 0.0f, 0.0f) - camera->position;
@@ -115,9 +71,10 @@ void SceneBordersWithyou::animateCamera() {
 
 // The carpet point goes through coarse noise first; finer noise is then sampled at the warped point.
 void SceneBordersWithyou::animateGrid() {
-  const float u = U();
-  const float f1 = rampOf(12.0f, 6.0f).smoothIn(u, 1, 1);
-  const float f2 = rampOf(6.0f, 6.0f).smoothIn(u, 1, 1);
+  const float u = shiftedSceneTime();
+  const float T = demoTime;
+  const float f1 = Fade::ramp(12.0f, 6.0f).smoothIn(u, 1, 1);
+  const float f2 = Fade::ramp(6.0f, 6.0f).smoothIn(u, 1, 1);
   const float g = 0.01f * f1;
   for (int k = 0; k < cubeCount; ++k) {
     Object3D* cube = gridCube(k);
@@ -131,6 +88,4 @@ void SceneBordersWithyou::animateGrid() {
   }
 }
 
-void SceneBordersWithyou::animateParticle(Billboard& particle, unsigned int) { particle.time = U(); }
-
-void SceneBordersWithyou::drawOverlays() { drawFullViewTint(1.0f, flashAlpha(S)); }
+void SceneBordersWithyou::drawOverlays() { drawFullViewTint(1.0f, flashAlpha(sceneTime)); }

@@ -16,13 +16,9 @@ class SceneBordersWithyou : public RecipeScene {
   // Beat times in seconds of scene time, after the opening flash at 0.
   static const float kBeats[5];
   static float flashAlpha(float s);
-  // Scene time plus 16, on which the light, the carpet's ramps and the particles run.
-  float U() const { return S + 16.0f; }
 
  protected:
   void animateCamera() override;
-  double lightAngle() override { return 0.5 * U(); }
   void animateGrid() override;
-  void animateParticle(Billboard& particle, unsigned int index) override;
   void drawOverlays() override;
 };

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "engine/fade.h"
 #include "engine/gradient_noise.h"
 #include "engine/texture_manager.h"
 #include "framework/demo_app.h"
@@ -52,15 +51,27 @@ void drawTintQuad(float c, float a) {
   glEnd();
 }
 
-float beatFlashSum(const float* beats, int beatCount, float decay, float s, float power) {
-  float sum = 0.0f;
-  for (int i = 0; i < beatCount; ++i) {
-    Fade f;
-    f.start = beats[i];
-    f.length = decay;
-    if (s > beats[i]) sum += f.smoothOut(s, 1.0f, 1.0f);
-  }
-  return std::pow(sum, power);
+void drawFullViewTint(float c, float a) {
+  if (a == 0.0f) return;
+  OverlayFrameOptions frame;
+  frame.zShift = 0.5f;
+  frame.alphaBlend = true;
+  openOverlayFrame(frame);
+  drawTintQuad(c, a);
+  glEnable(GL_TEXTURE_2D);
+  closeOverlayFrame();
+}
+
+void drawWholeViewTint(float c, float a) {
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glTranslatef(0.0f, 0.0f, 1.0f);  // the quad's z = -1 onto the middle of the depth range
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  drawTintQuad(c, a);
+  closeOverlayFrame();
 }
 
 void drawImageQuad(float half) {
@@ -74,6 +85,22 @@ void drawImageQuad(float half) {
   glTexCoord2f(0.0f, 0.0f);
   glVertex3f(-half, half, -1.0f);
   glEnd();
+}
+
+SmearedImage titleImage(float visibility, float zoom, float smear) {
+  SmearedImage title;
+  title.image = "zephb";
+  title.visibility = visibility;
+  title.zoom = zoom;
+  title.smear = smear;
+  title.timeOrigin = 0.0f;
+  title.sign = 1.0f;
+  title.verticalGain = 2.2f;
+  title.tint = Vec3(0.22f, 0.3f, 0.5f);
+  title.tintAlpha = 0.5f;
+  title.blendSource = GL_SRC_ALPHA;
+  title.blendDestination = GL_ONE;
+  return title;
 }
 
 void drawSmearedImage(RecipeScene& scene, const SmearedImage& m) {
@@ -96,7 +123,7 @@ void drawSmearedImage(RecipeScene& scene, const SmearedImage& m) {
     return;
   }
 
-  const float elapsed = scene.S - m.timeOrigin;
+  const float elapsed = scene.sceneTime - m.timeOrigin;
   for (int i = 0; i < 25; ++i) {
     glPushMatrix();
     const Vec3 a(0.11f * i + 0.1f * elapsed, 1.53f, 4.3f);
@@ -105,7 +132,7 @@ void drawSmearedImage(RecipeScene& scene, const SmearedImage& m) {
     const float na = scene.noise0->noise(a);
     glScalef((m.sign * 0.2f * na + i / 25.0f) * m.smear * 10.5f + 1.0f,
              m.verticalGain * nb * m.smear + 1.0f, 1.0f);
-    glColor4f(m.tint[0], m.tint[1], m.tint[2], m.tintAlpha * m.visibility);
+    glColor4f(m.tint.x, m.tint.y, m.tint.z, m.tintAlpha * m.visibility);
     drawImageQuad(1.05f);
     glColor4f(0.02f, 0.02f, 0.02f, 0.75f * m.visibility);
     drawImageQuad(1.0f);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/billboard.h"
 #include "engine/camera.h"
@@ -21,6 +22,8 @@ void setGlowMaterial(Object3D& object, const Material& material) {
   object.setMaterial(material);
   object.materialSlot = 0;
 }
+
+float cubedMagnitude(float v) { return static_cast<float>(std::pow(std::fabs(static_cast<double>(v)), 3.0)); }
 
 void setBatchFlags(Object3D& object, int i, int n) {
   if (i == 0) {
@@ -86,6 +89,62 @@ float RecipeScene::fs(int n, const Vec3& p, int octaves) {
 
 // ---- Construction --------------------------------------------------------------------------------
 
+float DrawnRange::drawValue() const { return base + spread * (draw == Unit ? randomUnit() : randomSigned()); }
+
+Vec3 ColourFormula::of(float s1, float s2, float s3) const {
+  return Vec3(base.x + spread.x * s1, base.y + spread.y * s2, base.z + spread.z * s3) * factor;
+}
+
+ColourPass scaledColourPass(unsigned int seedBase, int groupSize, float glowScale, float normalScale,
+                            float normalOffset) {
+  ColourPass pass;
+  pass.seedBase = seedBase;
+  pass.groupSize = groupSize;
+  pass.glowScale->factor = glowScale;
+  pass.normalScale->factor = normalScale;
+  pass.normalOffset->factor = normalOffset;
+  return pass;
+}
+
+namespace {
+
+void setColours(Material& normal, Material& glow, const MaterialColours& c) {
+  normal.colourOffset = c.normalOffset;
+  normal.colourScale = c.normalScale;
+  glow.colourOffset = c.glowOffset;
+  glow.colourScale = c.glowScale;
+}
+
+void setLayers(Material& material, const LayerSetting (&layers)[3], const TextureManager& textures) {
+  for (int i = 0; i < 3; ++i) {
+    const LayerSetting& layer = layers[i];
+    material.layerMode[i] = layer.mode;
+    if (layer.texture) material.layerTexture[i] = textures.textureId(layer.texture);
+    material.texScaleU[i] = material.texScaleV[i] = layer.texScale;
+    material.layerIs3D[i] = layer.is3D;
+    material.layerIsCubeMap[i] = layer.isCubeMap;
+  }
+}
+
+void setBackdropMaterials(Material& normal, Material& glow, const MaterialRecipe& recipe,
+                          const TextureManager& textures) {
+  setColours(normal, glow, recipe.backdropColours);
+  normal.alphaOffset = 0.0f;
+  normal.layerCount = glow.layerCount = recipe.layerCount;
+  setLayers(normal, recipe.normalLayers, textures);
+  setLayers(glow, recipe.glowLayers, textures);
+}
+
+void setGridMaterials(Material& normal, Material& glow, const MaterialRecipe& recipe,
+                      const TextureManager& textures) {
+  normal.layerTexture[0] = glow.layerTexture[0] = textures.textureId("tarvish");
+  if (recipe.gridNormalTexScale) normal.texScaleU[0] = normal.texScaleV[0] = *recipe.gridNormalTexScale;
+  if (recipe.gridGlowTexScale) glow.texScaleU[0] = glow.texScaleV[0] = *recipe.gridGlowTexScale;
+  setColours(normal, glow, recipe.gridColours);
+}
+
+}  // namespace
+
 void RecipeScene::build(const RecipeSlots& slots) {
   Material normal;
   Material glow;
@@ -94,6 +153,15 @@ void RecipeScene::build(const RecipeSlots& slots) {
 
 void RecipeScene::build(const RecipeSlots& slots, Material& normal, Material& glow) {
   timeOffset = slots.timeOffset;
+  sceneTimeShift = slots.sceneTimeShift;
+  lightAngleRate = slots.lightAngleRate;
+  lightAngleOffset = slots.lightAngleOffset;
+  lightPathScale = slots.lightPathScale;
+  particleSampleScale = slots.particleSampleScale;
+  particleZDamping = slots.particleZDamping;
+  particlesDrift = slots.particlesDrift;
+  glowPassLit = slots.glowPassLit;
+  blurPasses = slots.blurPasses;
 
   const std::string cameraName = slots.className + ".camera0";
   camera = app->createCamera(cameraName, 75.0f, 0.1f, 1000.0f, 0.0f);
@@ -114,7 +182,7 @@ void RecipeScene::build(const RecipeSlots& slots, Material& normal, Material& gl
   world.ambientLightAttenuation = 6.0f;
 
   const TextureManager& textures = *app->textures;
-  if (slots.beforeBackdrop) slots.beforeBackdrop(normal, glow, textures);
+  setBackdropMaterials(normal, glow, slots.materials, textures);
 
   const int tableSize = std::max(slots.indexTableSize, slots.cubeCount + 1);
   objectIndices = new int[tableSize];
@@ -133,58 +201,61 @@ void RecipeScene::build(const RecipeSlots& slots, Material& normal, Material& gl
   noise2 = new GradientNoise(slots.noiseLog2Size, slots.noiseSeeds[2]);
   basePositions = new Vec3[std::max(cubeCount, 1)];
 
-  buildRing(slots, normal, glow);
-  if (slots.beforeGrid) slots.beforeGrid(normal, glow, textures);
-  buildGrid(slots, normal, glow);
-  colourGrid(slots, normal, glow);
-  buildHalos(slots);
-  afterHalosBuilt();
-  buildParticles(slots);
-  buildLight(slots);
+  buildRing(slots.ring, normal, glow);
+  setGridMaterials(normal, glow, slots.materials, textures);
+  buildGrid(slots.grid, normal, glow);
+  if (slots.colourPass) colourGrid(*slots.colourPass, normal, glow);
+  buildHalos(slots.halos);
+  buildParticles(slots.particles);
+  buildLight(slots.lightAmbient);
   registerGlowParameters();
 }
 
-void RecipeScene::buildRing(const RecipeSlots& slots, Material& normal, Material& glow) {
+void RecipeScene::buildRing(const RingRecipe& ring, Material& normal, Material& glow) {
   // The ring takes no reseed: its draws continue where the last noise generator left the generator.
-  for (int i = 0; i < slots.ringCount; ++i) {
+  for (int i = 0; i < ring.count; ++i) {
     Object3D* box = world.objects[world.addBox(3, 3, normal, false, true)];
     setGlowMaterial(*box, glow);
-    const float ry = slots.ringRadiusY();
-    const float rx = slots.ringRadiusX();
+    const float ry = ring.radiusY.drawValue();
+    const float rx = ring.radiusX.drawValue();
     box->position = Vec3(static_cast<float>(std::sin(static_cast<double>(i)) * rx),
-                         static_cast<float>(std::cos(static_cast<double>(i)) * ry), slots.ringZ);
+                         static_cast<float>(std::cos(static_cast<double>(i)) * ry), ring.z);
     const float a = 20.0f * randomSigned();
-    const float b = slots.ringTwist * randomSigned();
+    const float b = ring.twist * randomSigned();
     box->rotation = Vec3(0.0f, b, a);
     box->useStoredMatrix = 1;
-    if (slots.ringScale) {
-      box->scale = slots.ringScale();
-    } else {
-      box->scale = Vec3(5.0f, 5.0f, slots.ringHeight());
-    }
-    setBatchFlags(*box, i, slots.ringCount);
+    box->scale = Vec3(ring.width, ring.width, ring.height.drawValue());
+    setBatchFlags(*box, i, ring.count);
   }
 }
 
-void RecipeScene::buildGrid(const RecipeSlots& slots, Material& normal, Material& glow) {
-  engineSrand(slots.gridSeed);
-  const GridLoops& loops = slots.gridLoops;
+void RecipeScene::buildGrid(const GridRecipe& grid, Material& normal, Material& glow) {
+  engineSrand(grid.seed);
+  const float spreadY = grid.spreadY.value_or(grid.spread);
   int k = 0;
-  for (int outer = 0; outer < loops.outer; ++outer) {
-    for (int middle = 0; middle < loops.middle; ++middle) {
-      for (int inner = 0; inner < loops.inner && k < cubeCount; ++inner, ++k) {
-        objectIndices[k + 1] = world.loadMesh(slots.gridMesh, normal);
+  for (int outer = 0; outer < grid.loops.outer; ++outer) {
+    for (int middle = 0; middle < grid.loops.middle; ++middle) {
+      for (int inner = 0; inner < grid.loops.inner && k < cubeCount; ++inner, ++k) {
+        objectIndices[k + 1] = world.loadMesh(grid.mesh, normal);
         Object3D* cube = gridCube(k);
         if (cube) setGlowMaterial(*cube, glow);
-        const Vec3 position = slots.gridPosition(inner, middle, outer, k);
+        Vec3 position((static_cast<float>(inner) - grid.centre.x) * grid.spacing.x,
+                      (static_cast<float>(middle) - grid.centre.y) * grid.spacing.y,
+                      (static_cast<float>(outer) - grid.centre.z) * grid.spacing.z);
+        position.x = position.x * grid.stretchX;
         basePositions[k] = position;
         const int r1 = engineRand();
         const int r2 = engineRand();
-        const float spreadY = slots.rotationSpreadY.value_or(slots.rotationSpread);
-        const Vec3 rotation((r2 / 32767.0f - 0.5f) * slots.rotationSpread - 90.0f,
-                            (r1 / 32767.0f - 0.5f) * spreadY, 0.0f);
+        const Vec3 rotation((r2 / 32767.0f - 0.5f) * grid.spread - 90.0f, (r1 / 32767.0f - 0.5f) * spreadY, 0.0f);
         const int r3 = engineRand();
-        const Vec3 scale = slots.gridScale(r3);
+        float extraDraw = 0.0f;
+        for (int d = 0; d < grid.extraDraws; ++d) {
+          const float u = randomUnit();
+          if (d == 0) extraDraw = u;
+        }
+        const Vec3 scale =
+            grid.scaleFormula ? grid.scaleFormula(r3, extraDraw)
+                              : Vec3(grid.scale.x, grid.scale.y * (0.2f + 0.05f * r3 / 32767.0f), grid.scale.z);
         if (!cube) continue;
         cube->position = position;
         cube->rotation = rotation;
@@ -196,71 +267,94 @@ void RecipeScene::buildGrid(const RecipeSlots& slots, Material& normal, Material
   }
 }
 
-void RecipeScene::colourGrid(const RecipeSlots& slots, Material& normal, Material& glow) {
-  if (!slots.colourFormula) return;
+void RecipeScene::colourGrid(const ColourPass& pass, Material& normal, Material& glow) {
+  // The formulas in their draw order, each with the record's vector it sets.
+  const std::pair<const std::optional<ColourFormula>*, Vec3*> formulas[] = {
+      {&pass.glowScale, &glow.colourScale},
+      {&pass.normalScale, &normal.colourScale},
+      {&pass.normalOffset, &normal.colourOffset},
+      {&pass.glowOffset, &glow.colourOffset},
+  };
   for (int i = 0; i < cubeCount; ++i) {
-    engineSrand(slots.colourSeed(i));
-    const float s1 = randomSigned();
-    const float s2 = randomSigned();
-    const float s3 = randomSigned();
-    slots.colourFormula(normal, glow, s1, s2, s3);
-    finishCubeColours(i, normal, glow);
+    const int group = pass.groupSize > 0 ? (i / pass.groupSize) % 3 : 0;
+    engineSrand(pass.seedBase + static_cast<unsigned int>(group));
+    float s[3];
+    for (float& d : s) d = randomSigned();
+    bool drawn = true;
+    for (const auto& [formula, target] : formulas) {
+      if (!*formula) continue;
+      if (!drawn) {
+        for (float& d : s) d = randomSigned();
+      }
+      *target = (*formula)->of(s[0], s[1], s[2]);
+      drawn = !pass.drawsPerFormula;
+    }
+    normal.texOffsetU[0] = randomSigned() + 0.232141f * i;
+    normal.texOffsetV[0] = randomSigned() + 0.1232141f * i;
+    glow.texOffsetU[0] = randomSigned() + 0.232141f * i;
+    glow.texOffsetV[0] = randomSigned() + 0.1232141f * i;
+    Object3D* cube = gridCube(i);
+    if (!cube) continue;
+    setGlowMaterial(*cube, glow);
+    cube->setMaterial(normal);
   }
 }
 
-void RecipeScene::finishCubeColours(int i, Material& normal, Material& glow) {
-  normal.texOffsetU[0] = randomSigned() + 0.232141f * i;
-  normal.texOffsetV[0] = randomSigned() + 0.1232141f * i;
-  glow.texOffsetU[0] = randomSigned() + 0.232141f * i;
-  glow.texOffsetV[0] = randomSigned() + 0.1232141f * i;
-  Object3D* cube = gridCube(i);
-  if (!cube) return;
-  setGlowMaterial(*cube, glow);
-  cube->setMaterial(normal);
-}
-
-void RecipeScene::buildHalos(const RecipeSlots& slots) {
-  haloCount = slots.haloCount;
-  if (slots.haloReseed) engineSrand(232);
-  const unsigned int texture = app->textures->textureId(slots.haloTexture);
+void RecipeScene::buildHalos(const HaloRecipe& halos) {
+  haloCount = halos.count;
+  if (halos.reseed) engineSrand(232);
+  const unsigned int texture = app->textures->textureId(halos.texture);
   for (unsigned int h = 0; h < haloCount; ++h) {
     Billboard* b = new Billboard(camera, true);
     b->texture = texture;
-    b->size = slots.haloSize;
+    b->size = halos.size;
     const int r1 = engineRand();
     engineRand();  // drawn, not used
     const int r3 = engineRand();
     b->position = Vec3(5.0f * r1 / 32767.0f + 10.0f, 0.0f, (r3 / 32767.0f - 0.5f) * 2.0f * 30.0f);
-    b->alpha = slots.haloAlpha;
+    b->alpha = halos.alpha;
     const float f = engineRand() / 32767.0f;
-    if (slots.haloFixedColour) {
-      b->colour = Vec3(1.0f, 1.0f, 1.0f) * slots.haloBrightness;
+    if (halos.white) {
+      b->colour = Vec3(1.0f, 1.0f, 1.0f) * halos.brightness;
     } else {
-      b->colour = Vec3(0.9f + 0.1f * f, 0.63f + 0.06f * f, 0.4f + 0.03f * f) * slots.haloBrightness;
+      b->colour = Vec3(0.9f + 0.1f * f, 0.63f + 0.06f * f, 0.4f + 0.03f * f) * halos.brightness;
     }
     world.billboards.push_back(b);
   }
 }
 
-void RecipeScene::buildParticles(const RecipeSlots& slots) {
-  particleCount = slots.particleCount;
-  if (particleCount > 0 && slots.particleReseed) engineSrand(23233);
+void RecipeScene::buildParticles(const ParticleRecipe& particles) {
+  particleCount = particles.count;
+  if (particleCount > 0 && particles.reseed) engineSrand(23233);
   const unsigned int even = app->textures->textureId("mustis2");
   const unsigned int odd = app->textures->textureId("mustis5");
   for (unsigned int j = haloCount; j < haloCount + particleCount; ++j) {
     Billboard* b = new Billboard(camera, true);
     b->texture = j % 2 == 0 ? even : odd;
+    const float k = particles.size.drawValue();
+    b->size = Vec3(k, k, 1.0f);
+    const float a = randomSigned();
+    const float bb = randomSigned();
+    const float c = randomSigned();
+    b->position = Vec3(particles.place.x * c, particles.place.y * bb, particles.place.z * a + particles.depthShift);
+    b->alpha = particles.alpha;
+    b->colour = particles.colour;
+    b->glow = particles.glow;
+    if (particles.lastDraw == ParticleRecipe::GlowSpread) {
+      b->glowSpread = particles.glowSpreadPerDraw * randomUnit();
+    } else if (particles.lastDraw == ParticleRecipe::Dimming) {
+      b->colour = particles.colour * (particles.dimLevel * (1.0f - particles.dimDepth * randomUnit()));
+    }
     b->blendMode = 1;
     b->depthWrite = true;
-    slots.particleSetup(*b, j);
     world.billboards.push_back(b);
   }
 }
 
-void RecipeScene::buildLight(const RecipeSlots& slots) {
+void RecipeScene::buildLight(float ambientLevel) {
   LightSettings settings;
   settings.isLight = 1;
-  const float ambient[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+  const float ambient[4] = {ambientLevel, ambientLevel, ambientLevel, 1.0f};
   const float diffuse[4] = {2.0f, 2.0f, 2.0f, 1.0f};
   const float specular[4] = {0.0f, 0.0f, 0.0f, 1.0f};
   for (int c = 0; c < 4; ++c) {
@@ -278,7 +372,6 @@ void RecipeScene::buildLight(const RecipeSlots& slots) {
   settings.quadraticAttenuation = 0.0f;
   settings.castsShadow = 1;
   settings.shadowMapSize = 1024;
-  if (slots.lightTweak) slots.lightTweak(settings);
   lightIndex = world.addLight(settings, 0.1f, 100.0f, app->windowWidth, app->windowHeight);
 }
 
@@ -306,16 +399,13 @@ void RecipeScene::registerGlowParameters() {
 
 // ---- Rendering -----------------------------------------------------------------------------------
 
-Vec3 RecipeScene::lightPosition() {
-  const double a = lightAngle();
-  return Vec3(static_cast<float>(12.5 * std::cos(a)), static_cast<float>(10.5 * std::sin(0.5 * a)),
-              -9.0f);
-}
-
 void RecipeScene::moveLightHalosAndParticles() {
   Vec3 lightAt;
   if (Object3D* l = light()) {
-    l->position = lightPosition();
+    // On the recipe's path (12.5 cos a, 10.5 sin(a / 2), -9), its x and y scaled for some scenes.
+    const double a = lightAngleRate * shiftedSceneTime() + lightAngleOffset;
+    l->position = Vec3(static_cast<float>(12.5 * std::cos(a) * lightPathScale),
+                       static_cast<float>(10.5 * std::sin(0.5 * a) * lightPathScale), -9.0f);
     lightAt = l->position;
     if (LightSettings* settings = l->lightSettings())
       settings->spotDirection = (lightAt * -1.0f).normalized();
@@ -326,8 +416,8 @@ void RecipeScene::moveLightHalosAndParticles() {
     Billboard* b = halo(h);
     if (!b) break;
     const float fh = static_cast<float>(h);
-    b->position = Vec3(0.16f * sinf(0.14123f * fh + 0.2f * T), 0.18f * cosf(0.314f * T + 0.1823f * fh),
-                       0.03f * cosf(sinf(0.74342f * fh + 0.2f * T))) +
+    b->position = Vec3(0.16f * sinf(0.14123f * fh + 0.2f * demoTime), 0.18f * cosf(0.314f * demoTime + 0.1823f * fh),
+                       0.03f * cosf(sinf(0.74342f * fh + 0.2f * demoTime))) +
                   lightAt;
   }
   animateHalos();
@@ -335,16 +425,15 @@ void RecipeScene::moveLightHalosAndParticles() {
   for (unsigned int i = 0; i < particleCount && particlesDrift; ++i) {
     Billboard* b = particle(i);
     if (!b) break;
-    b->time = S;
-    b->timeStep = dt;
+    b->time = shiftedSceneTime();
+    b->timeStep = frameStep;
     const Vec3 p = b->position * particleSampleScale;
     Vec3 flow(fs(0, p, 5), fs(1, p, 5), fs(2, p, 5));
-    flow = flow * dt;
+    flow = flow * frameStep;
     flow.z = flow.z * particleZDamping;
     b->position = b->position + flow;
     animateParticle(*b, i);
   }
-  afterParticles();
 }
 
 void RecipeScene::drawPasses() {
@@ -390,9 +479,9 @@ void RecipeScene::drawPasses() {
 
 void RecipeScene::render(int demoTimeMs, int deltaMs) {
   time += deltaMs;
-  S = time / 1000.0f;
-  T = demoTimeMs / 1000.0f + timeOffset;
-  dt = deltaMs / 1000.0f;
+  sceneTime = time / 1000.0f;
+  demoTime = demoTimeMs / 1000.0f + timeOffset;
+  frameStep = deltaMs / 1000.0f;
 
   animateCamera();
   moveLightHalosAndParticles();

@@ -6,17 +6,17 @@
 // gradient noise of the time, draws a half-size glow pass and the normal pass, blurs the glow and
 // lays it over the picture, then draws the scene's 2D overlays.
 //
-// A scene class derives from RecipeScene and differs only in data and a few small functions:
-//   - construction: a RecipeSlots table (counts, seeds, loop sizes, material recipe and formulas as
-//     plain functions), handed to `build` from the scene's constructor;
-//   - rendering: the virtual hooks below (camera, light path, grid, halo sizes, per-particle work,
-//     blur amount, overlays), each defaulting to what most scenes do.
+// A scene class derives from RecipeScene and is written as one table and a few functions:
+//   - a RecipeSlots table of plain values (counts, seeds, loop sizes, drawn ranges, the material
+//     recipe, the palette, the particle recipe and the render values), whose defaults are what the
+//     recipe does unless a scene says otherwise; `build` takes it in the constructor;
+//   - the render hooks below for what is really code (camera motion, grid motion, halo sizes,
+//     per-particle work, blur amount, overlays); each defaults to what most scenes do.
 //
-// Every random draw of the construction happens in a fixed order from a fixed seed (the noise
-// generators reseed the process-wide generator, the grid, halos and particles reseed where their
-// slots say), so the same scene is built identically whatever ran before it. Slot functions that
-// draw must make their draws in the order their scene describes; C++ argument evaluation order is
-// unspecified, so they sequence draws in separate statements.
+// Every random draw of the construction happens in `build`, in a fixed order from a fixed seed (the
+// noise generators reseed the process-wide generator; the grid, the colour pass, the halos and the
+// particles reseed where their slots say), so the same scene is built identically whatever ran
+// before it. The table only says how many draws are made and what they become.
 //
 // Mesh files that cannot be loaded leave a negative entry in `objectIndices`; every later step skips
 // that object (the loader has printed why), and the scene plays on without it.
@@ -24,7 +24,6 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "engine/vec3.h"
 #include "engine/world.h"
@@ -36,81 +35,177 @@ class DemoApp;
 class GradientNoise;
 class Object3D;
 class TextureManager;
-struct LightSettings;
 struct Material;
 
-// The material moments of the recipe: textures are looked up by name in `textures`.
-using MaterialStep = void (*)(Material& normal, Material& glow, const TextureManager& textures);
-// Makes the draws of one formula and returns its value.
-using DrawFormula = float (*)();
-// Position of grid cube k from its loop counters (inner, middle, outer).
-using GridPosition = Vec3 (*)(int inner, int middle, int outer, int k);
-// Scale of a grid cube from its raw draw r3 (0 .. 32767); may draw more.
-using GridScale = Vec3 (*)(int r3);
-// Colour-pass seed of cube i.
-using ColourSeed = unsigned int (*)(int i);
-// Sets the colour vectors of both materials from the three signed draws.
-using ColourFormula = void (*)(Material& normal, Material& glow, float s1, float s2, float s3);
-// Everything about particle billboard j (j counts all billboards) from its size draw on: size,
-// position draws and the fields its scene gives (alpha, colour, glow, glowSpread).
-using ParticleSetup = void (*)(Billboard& particle, unsigned int j);
-// Light settings that differ from the recipe's.
-using LightTweak = void (*)(LightSettings& settings);
+// A value made of one random draw: base + spread * u (u = randomUnit, 0 .. 1) or base + spread * s
+// (s = randomSigned, -1 .. 1).
+struct DrawnRange {
+  enum Draw { Unit, Signed };
+  float base = 0.0f;
+  float spread = 0.0f;
+  Draw draw = Unit;
 
-// The three nested loops of the grid, innermost first.
-struct GridLoops {
-  int inner = 1, middle = 1, outer = 1;
+  // Makes the draw.
+  float drawValue() const;
+};
+
+// The four colour vectors of one material moment (normal pass and glow pass).
+struct MaterialColours {
+  Vec3 normalOffset, normalScale, glowOffset, glowScale;
+};
+
+// One texture layer of one material record; a null texture keeps the record's.
+struct LayerSetting {
+  int mode = 0;
+  const char* texture = nullptr;
+  float texScale = 1.0f;
+  bool is3D = false;
+  bool isCubeMap = false;
+};
+
+// The two material records of the construction, at the two moments that change them. Before the
+// backdrop both start from the Material defaults; the normal record's alpha offset becomes 0.
+// Before the grid, layer 0 of both becomes "tarvish". Texture names are looked up in the demo's
+// registry.
+struct MaterialRecipe {
+  MaterialColours backdropColours{Vec3(0.4f, 0.74f, 1.82f) * 0.75f, Vec3(0.56f, 0.74f, 1.526f) * 5.1f,
+                                  Vec3(1.0f, 1.0f, 1.0f) * 0.05f, Vec3(1.15f, 0.66f, 0.3f) * 1.5f};
+  int layerCount = 1;
+  // Entries past layerCount are set all the same (they are not drawn).
+  LayerSetting normalLayers[3] = {{1, "planartexture"}, {}, {}};
+  LayerSetting glowLayers[3] = {{1, "planartexture"}, {}, {}};
+
+  MaterialColours gridColours{Vec3(1.0f, 1.0f, 1.0f) * 0.5f, Vec3(1.66f, 0.64f, 0.36f) * 5.1f,
+                              Vec3(1.0f, 1.0f, 1.0f) * 0.05f, Vec3(2.5f, 1.1f, 0.5f) * 1.5f};
+  std::optional<float> gridNormalTexScale, gridGlowTexScale;  // layer 0's texture scale
+};
+
+// A colour formula of the colour pass: (base + spread * s) * factor, per component, for the three
+// signed draws s.
+struct ColourFormula {
+  Vec3 base, spread;
+  float factor = 1.0f;
+
+  Vec3 of(float s1, float s2, float s3) const;
+};
+
+// The colour pass over the grid cubes: cube i is reseeded with seedBase + (i / groupSize) mod 3 (or
+// seedBase for every cube when groupSize is 0), then draws three signed numbers s1, s2, s3 that all
+// formulas share, or (drawsPerFormula) three of its own per formula in the order glow scale, normal
+// scale, normal offset, glow offset. A formula left out keeps the grid material's vector. Four
+// draws for the layer-0 texture offsets follow.
+struct ColourPass {
+  unsigned int seedBase = 0;
+  int groupSize = 0;
+  bool drawsPerFormula = false;
+  std::optional<ColourFormula> glowScale{ColourFormula{Vec3(2.5f, 1.1f, 0.5f), Vec3(1.65f, 0.85f, 0.34f)}};
+  std::optional<ColourFormula> normalScale{ColourFormula{Vec3(1.66f, 0.64f, 0.36f), Vec3(1.2f, 0.44f, 0.23f)}};
+  std::optional<ColourFormula> normalOffset{ColourFormula{Vec3(0.5f, 0.5f, 0.5f), Vec3(0.4f, 0.4f, 0.4f)}};
+  std::optional<ColourFormula> glowOffset = std::nullopt;
+};
+
+// A colour pass with the recipe's three formulas scaled by the factors (the glow offset kept).
+ColourPass scaledColourPass(unsigned int seedBase, int groupSize, float glowScale, float normalScale,
+                            float normalOffset);
+
+// The ring of boxes around the scene; its draws continue where the last noise generator left the
+// generator. Per box: radius y, radius x, a turn about z of 20 s, a twist about y, the height.
+struct RingRecipe {
+  int count = 0;
+  DrawnRange radiusY{35.0f, 20.0f};
+  DrawnRange radiusX{35.0f, 20.0f};
+  float z = 9.0f;
+  float twist = 50.0f;
+  float width = 5.0f;  // scale (width, width, height)
+  DrawnRange height{15.0f, 10.0f};
+};
+
+// The grid: the scene's three nested loops, innermost first. Cube k of counters (inner, middle,
+// outer) stands at ((inner, middle, outer) - centre) * spacing, its x then times stretchX. Per cube
+// the draws are r1, r2 (its turn), r3 (its scale) and `extraDraws` randomUnit draws.
+struct GridRecipe {
+  struct Loops {
+    int inner = 1, middle = 1, outer = 1;
+  };
+  unsigned int seed = 234;
+  Loops loops;
+  Vec3 centre;
+  Vec3 spacing{1.0f, 1.0f, 1.0f};
+  float stretchX = 1.0f;
+  std::string mesh = "./models/cube.a3d";
+  float spread = 36.0f;  // about x, and about y unless spreadY is given
+  std::optional<float> spreadY;
+  // Scale (x, heightFactor * (0.2 + 0.05 r3 / 32767), z), unless scaleFormula is given, which gets
+  // r3 and the first extra draw.
+  Vec3 scale{0.25f, 1.0f, 0.25f};
+  int extraDraws = 0;
+  Vec3 (*scaleFormula)(int r3, float extraDraw) = nullptr;
+};
+
+// The halo billboards. Per halo four raw draws: r1 and r3 place it, the second and the fourth are
+// not used for the place (the fourth tints the warm colour).
+struct HaloRecipe {
+  unsigned int count = 0;
+  bool reseed = true;  // srand(232) first
+  std::string texture = "billbig";
+  Vec3 size{8.0f, 4.0f, 5.0f};
+  float alpha = 0.9f;
+  float brightness = 0.65f;
+  bool white = false;  // colour (1, 1, 1) * brightness instead of the warm tint
+};
+
+// The particle billboards. Per particle: the size draw, three signed draws a, b, c placing it at
+// (place.x c, place.y b, place.z a + depthShift), and where `lastDraw` says a fifth randomUnit
+// draw u.
+struct ParticleRecipe {
+  enum LastDraw { None, GlowSpread, Dimming };
+
+  unsigned int count = 0;
+  bool reseed = true;  // srand(23233) first
+  DrawnRange size{0.15f, 0.025f, DrawnRange::Signed};
+  Vec3 place{9.0f, 9.0f, 10.0f};
+  float depthShift = 0.0f;
+  float alpha = 1.0f;
+  Vec3 colour;
+  bool glow = false;
+  LastDraw lastDraw = None;
+  float glowSpreadPerDraw = 1.0f;        // GlowSpread: glowSpread := glowSpreadPerDraw * u
+  float dimLevel = 1.0f, dimDepth = 0.0f;  // Dimming: colour := colour * (dimLevel (1 - dimDepth u))
 };
 
 // The slot values of one scene. Fields left at their defaults mean "as the recipe does".
 struct RecipeSlots {
-  std::string className;          // camera name is className + ".camera0"
-  float timeOffset = 0.0f;        // T = demo seconds + timeOffset
+  std::string className;  // camera name is className + ".camera0"
   Vec3 lookTarget{0.0f, 0.0f, 0.0f};
-  int indexTableSize = 1;         // at least cubeCount + 1
+  int indexTableSize = 1;  // at least cubeCount + 1
 
-  MaterialStep beforeBackdrop = nullptr;
+  MaterialRecipe materials;
   Vec3 backdropScale{1.0f, 1.0f, 1.0f};
   Vec3 backdropPosition{0.0f, 0.0f, 0.0f};
 
   int cubeCount = 0;
   int noiseLog2Size = 6;
-  unsigned int noiseSeeds[3] = {0, 0, 0};
+  unsigned int noiseSeeds[3] = {100, 101, 102};
 
-  int ringCount = 0;
-  DrawFormula ringRadiusY = nullptr;  // drawn first
-  DrawFormula ringRadiusX = nullptr;  // drawn second
-  float ringZ = 9.0f;
-  float ringTwist = 50.0f;
-  DrawFormula ringHeight = nullptr;   // scale (5, 5, height) unless ringScale is given
-  Vec3 (*ringScale)() = nullptr;      // the whole scale, for rings of another shape
+  RingRecipe ring;
+  GridRecipe grid;
+  std::optional<ColourPass> colourPass;  // none: all cubes keep the grid materials
+  HaloRecipe halos;
+  ParticleRecipe particles;
+  float lightAmbient = 0.5f;
 
-  MaterialStep beforeGrid = nullptr;
-  unsigned int gridSeed = 234;
-  GridLoops gridLoops;
-  GridPosition gridPosition = nullptr;
-  std::string gridMesh = "./models/cube.a3d";
-  float rotationSpread = 36.0f;       // about x, and about y unless rotationSpreadY is given
-  std::optional<float> rotationSpreadY;
-  GridScale gridScale = nullptr;
-
-  // Colour pass; skipped without a formula (all cubes keep the grid materials).
-  ColourSeed colourSeed = nullptr;
-  ColourFormula colourFormula = nullptr;
-
-  unsigned int haloCount = 0;
-  bool haloReseed = true;             // srand(232) before the halos
-  std::string haloTexture = "billbig";
-  Vec3 haloSize{8.0f, 4.0f, 5.0f};
-  float haloAlpha = 0.9f;
-  float haloBrightness = 0.65f;
-  bool haloFixedColour = false;       // colour (1, 1, 1) * brightness; the draw is made all the same
-
-  unsigned int particleCount = 0;
-  bool particleReseed = true;         // srand(23233) before the particles
-  ParticleSetup particleSetup = nullptr;
-
-  LightTweak lightTweak = nullptr;
+  // Render values.
+  float timeOffset = 0.0f;      // demo time = demo seconds + timeOffset
+  float sceneTimeShift = 0.0f;  // the shifted scene time = scene time + sceneTimeShift
+  // The light's angle: lightAngleRate * shifted scene time + lightAngleOffset; its path's x and y
+  // are scaled by lightPathScale.
+  double lightAngleRate = 0.5, lightAngleOffset = 0.0;
+  double lightPathScale = 1.0;
+  float particleSampleScale = 0.1f;
+  float particleZDamping = 1.0f;
+  bool particlesDrift = true;  // false: particles keep their place, time and step as built
+  bool glowPassLit = true;
+  int blurPasses = 7;
 };
 
 class RecipeScene : public Scene {
@@ -135,8 +230,11 @@ class RecipeScene : public Scene {
   // Fractal sum of generator n (0, 1, 2) at p with `octaves` octaves.
   float fs(int n, const Vec3& p, int octaves);
 
-  // Frame times of the current render: scene seconds, demo seconds (with the offset), step.
-  float S = 0.0f, T = 0.0f, dt = 0.0f;
+  // Frame times of the current render, in seconds: the scene time S (the frame deltas summed while
+  // the scene is drawn), the demo time T (with the scene's offset) and the frame step dt.
+  float sceneTime = 0.0f, demoTime = 0.0f, frameStep = 0.0f;
+  // The scene time plus the scene's shift: the clock its light, particles and some ramps run on.
+  float shiftedSceneTime() const { return sceneTime + sceneTimeShift; }
 
   DemoApp* app;
   World world;
@@ -154,11 +252,13 @@ class RecipeScene : public Scene {
   Vec3* basePositions = nullptr;
   unsigned int particleCount = 0;
 
-  // Render slots a scene sets in its constructor.
+  // The render values of the slot table.
   float timeOffset = 0.0f;
+  float sceneTimeShift = 0.0f;
+  double lightAngleRate = 0.5, lightAngleOffset = 0.0, lightPathScale = 1.0;
   float particleSampleScale = 0.1f;
   float particleZDamping = 1.0f;
-  bool particlesDrift = true;  // false: particles keep their place, time and step as built
+  bool particlesDrift = true;
   bool glowPassLit = true;
   int blurPasses = 7;
 
@@ -169,43 +269,33 @@ class RecipeScene : public Scene {
   // the grid's last colours afterwards).
   void build(const RecipeSlots& slots, Material& normal, Material& glow);
 
-  // Colour pass over the grid cubes (per-cube seeds and formulas of the slot table).
-  virtual void colourGrid(const RecipeSlots& slots, Material& normal, Material& glow);
-  // The end of one cube's colouring: four draws for the layer-0 texture offsets of both materials
-  // (shifted by the cube number i), then glow into slot 1 and normal into slot 0 of grid cube i.
-  void finishCubeColours(int i, Material& normal, Material& glow);
-
-  // Hooks run in this order by render. Defaults: no camera motion; light angle 0.5 S on the
-  // recipe's path; grid still; halos keep their size; nothing extra per particle; blur amount
-  // glowBlurAmount; no overlays.
-  // Construction steps a scene adds after the halos, before the particles.
-  virtual void afterHalosBuilt() {}
-
+  // Hooks run in this order by render. Defaults: no camera motion; grid still; halos keep their
+  // size; nothing extra per particle; blur amount glowBlurAmount; nothing drawn into the glow pass;
+  // no overlays.
   virtual void animateCamera() {}
-  // The light on its path (12.5 cos a, 10.5 sin(a / 2), -9) at the angle of lightAngle (0.5 S).
-  virtual Vec3 lightPosition();
-  virtual double lightAngle() { return 0.5 * S; }
   virtual void animateGrid() {}
   // After the halos are placed next to the light (sizes, extra motion).
   virtual void animateHalos() {}
   virtual void animateParticle(Billboard& particle, unsigned int index) {}
-  // Runs after all particles moved (e.g. work that needs the whole set).
-  virtual void afterParticles() {}
   virtual float blurAmount() { return glowBlurAmount; }
   // Drawn into the glow target after the world, with the camera's half-size view.
   virtual void drawIntoGlowPass() {}
   virtual void drawOverlays() {}
 
  private:
-  void buildRing(const RecipeSlots& slots, Material& normal, Material& glow);
-  void buildGrid(const RecipeSlots& slots, Material& normal, Material& glow);
-  void buildHalos(const RecipeSlots& slots);
-  void buildParticles(const RecipeSlots& slots);
-  void buildLight(const RecipeSlots& slots);
+  void buildRing(const RingRecipe& ring, Material& normal, Material& glow);
+  void buildGrid(const GridRecipe& grid, Material& normal, Material& glow);
+  void colourGrid(const ColourPass& pass, Material& normal, Material& glow);
+  void buildHalos(const HaloRecipe& halos);
+  void buildParticles(const ParticleRecipe& particles);
+  void buildLight(float ambient);
   void registerGlowParameters();
   void moveLightHalosAndParticles();
   void drawPasses();
 };
+
+// |v| cubed through the double-precision pow, as a float.
+float cubedMagnitude(float v);
 
 // Copies `material` into the object's material slot 1 (the glow pass), leaving slot 0 current.
 void setGlowMaterial(Object3D& object, const Material& material);

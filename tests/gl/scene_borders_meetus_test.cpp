@@ -13,6 +13,7 @@
 #include "engine/random.h"
 #include "engine/texture_manager.h"
 #include "hold_display.h"
+#include "scenes/scene_beats.h"
 #include "scenes/scene_borders_meetus.h"
 #include "support/scene_harness.h"
 #include "support/scene_motion.h"
@@ -46,7 +47,7 @@ TEST(SceneBordersMeetus, FlashSums) {
       {29.0f, 0},       {29.0001f, 1},    {29.75f, 0},       {30.0f, 0},
   };
   for (const Case& c : cases) EXPECT_NEAR(SceneBordersMeetus::flashAlpha(c.s), c.alpha, 2e-3) << c.s;
-  EXPECT_EQ(std::size(SceneBordersMeetus::kBeats), 23u);
+  EXPECT_EQ(std::size(kSceneBeats), 23u);
 }
 
 TEST(SceneBordersMeetus, ConstructionAndAnimation) {
@@ -106,7 +107,7 @@ TEST(SceneBordersMeetus, ConstructionAndAnimation) {
   EXPECT_NEAR(later.x, 12.5 * std::cos(1.5 * M_PI - 0.12 * 10.001), 1e-4);
   EXPECT_LT(later.x, -5.0f);
   // Particles drift slowly, on S.
-  EXPECT_FLOAT_EQ(scene->particle(0)->time, scene->S);
+  EXPECT_FLOAT_EQ(scene->particle(0)->time, scene->sceneTime);
 }
 
 // Camera, light, sticks, halos and particles at chosen moments against the scene's formulas, worked

@@ -46,7 +46,7 @@ TEST(SceneBordersRollin, RenderArithmetic) {
   // The scene clock starts at the first frame's delta; T runs 59 s ahead of the demo clock.
   h.frame(200000, 37);
   EXPECT_EQ(s.time, 37);
-  EXPECT_FLOAT_EQ(s.T, 259.0f);
+  EXPECT_FLOAT_EQ(s.demoTime, 259.0f);
 
   // The camera on cubed noise, looking at the origin.
   const Vec3 p(0.08121234f * 2.2f * 259.0f, 0.013234f * 259.0f, 0.0423345f * 259.0f);
@@ -76,7 +76,7 @@ TEST(SceneBordersRollin, RenderArithmetic) {
     ASSERT_LE(bar.rotation.z, -30.0f);
     ASSERT_NEAR(bar.position.z, 2.0 * std::cos(bar.rotation.y * 3.14159265 / 180.0) + 3.2, 1e-5);
     Vec3 sample, flowed = s.basePositions[k];
-    s.flowPosition(sample, flowed, k + 1, 2.4f * s.S);
+    s.flowPosition(sample, flowed, k + 1, 2.4f * s.sceneTime);
     ASSERT_EQ(bar.position.x, flowed.x);
     ASSERT_EQ(bar.position.y, flowed.y);
     turnedBelow += bar.rotation.y == 30.0f;

@@ -28,8 +28,8 @@ TEST(SceneBordersRollout, RenderArithmetic) {
 
   // First frame: the scene clock is the delta, the flow field and light run 10 s ahead of it.
   h.frame(220000, 37);
-  EXPECT_FLOAT_EQ(s.S, 0.037f);
-  EXPECT_FLOAT_EQ(s.T, 278.0f);
+  EXPECT_FLOAT_EQ(s.sceneTime, 0.037f);
+  EXPECT_FLOAT_EQ(s.demoTime, 278.0f);
   const float clock = 10.037f;
 
   const Vec3 p = Vec3(0.08121234f, 0.013234f, 0.0423345f) * 278.0f;
@@ -43,10 +43,11 @@ TEST(SceneBordersRollout, RenderArithmetic) {
   EXPECT_NEAR(light.position.y, 10.5 * std::sin(0.5 * a) * 0.33, 1e-4);
   EXPECT_FLOAT_EQ(light.position.z, -9.0f);
 
-  // Boxes on their flow points, turned by the flow of their rotation bases times 74 degrees.
+  // Boxes on their flow points, turned by the flow of their rotation bases (their base positions)
+  // times 74 degrees.
   for (int k : {0, 1, 149, 150, 449}) {
     SCOPED_TRACE(k);
-    Vec3 sample, flowed = s.basePositions[k], turned = s.rotationBases[k];
+    Vec3 sample, flowed = s.basePositions[k], turned = s.basePositions[k];
     s.flowPosition(sample, flowed, k + 1, clock);
     s.flowPosition(sample, turned, k + 1, clock);
     const Object3D& box = *s.gridCube(k);

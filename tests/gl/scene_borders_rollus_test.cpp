@@ -187,7 +187,7 @@ TEST(SceneBordersRollus, DepartureThroughTheRender) {
   straightRunFrame(242000, kFrameMs);  // tau 9.5: every box on its flow point
   for (int k : {0, 79, 319}) {
     Vec3 sample, flowed = s.basePositions[k];
-    s.flowPosition(sample, flowed, k + 1, s.S);
+    s.flowPosition(sample, flowed, k + 1, s.sceneTime);
     EXPECT_EQ(s.gridCube(k)->position.x, flowed.x) << k;
     EXPECT_EQ(s.gridCube(k)->position.y, flowed.y) << k;
     EXPECT_GT(s.gridCube(k)->rotation.lengthSquared(), 0.0f) << k;
@@ -202,9 +202,9 @@ TEST(SceneBordersRollus, DepartureThroughTheRender) {
   int standing = 0, moving = 0;
   for (int k = 0; k < 320; ++k) {
     const auto [u, sd] = departureDraws(k);
-    const float w = SceneBordersRollus::formationWeight(s.T - 293.0f, u, sd);
+    const float w = SceneBordersRollus::formationWeight(s.demoTime - 293.0f, u, sd);
     Vec3 sample, flowed = s.basePositions[k];
-    s.flowPosition(sample, flowed, k + 1, s.S);
+    s.flowPosition(sample, flowed, k + 1, s.sceneTime);
     const Vec3& p0 = s.basePositions[k];
     const Vec3 expected = Vec3(p0.x, 0.25f * p0.y, p0.z) * w + flowed * (1.0f - w);
     ASSERT_NEAR(s.gridCube(k)->position.x, expected.x, 1e-4) << k;
@@ -267,7 +267,7 @@ TEST(SceneBordersRollus, OverlaysAndRewind) {
   RewindState rewind;
   s.time = 22500 - kFrameMs;
   h.frame(255000, kFrameMs);
-  float previousS = s.S;
+  float previousS = s.sceneTime;
   bool formationSeen = false;
   for (int music = 255800; music <= 263500; music += music < 256500 ? 100 : 500) {
     demo.seekTo(music);
@@ -278,8 +278,8 @@ TEST(SceneBordersRollus, OverlaysAndRewind) {
     const int shown = music + demo.timeOffsetMs;
     if (music > 255800 && shown > kSpanStartMs) {
       SCOPED_TRACE(shown);
-      EXPECT_LT(s.S, previousS);
-      previousS = s.S;
+      EXPECT_LT(s.sceneTime, previousS);
+      previousS = s.sceneTime;
       if (shown < kSpanStartMs + 4800) {
         expectFormation(s);
         formationSeen = true;

@@ -124,7 +124,7 @@ TEST(SceneBordersWithin, AnimationAtChosenTimes) {
   camera.fov = 61.0f;
   for (float t : {78.8f, 95.0f, 109.0f}) {
     SCOPED_TRACE(t);
-    s.T = t;
+    s.demoTime = t;
     s.animateCamera();
     const Vec3 p = Vec3(0.01234f, 0.03234f, 0.023345f) * t;
     EXPECT_FLOAT_EQ(camera.position.x, 3.72f * s.fs(0, p, 7));
@@ -140,7 +140,7 @@ TEST(SceneBordersWithin, AnimationAtChosenTimes) {
   s.glowBlurAmount = 0.45f;
   for (float t : {78.8f, 80.0f, 106.0f}) {
     SCOPED_TRACE(t);
-    s.T = t;
+    s.demoTime = t;
     s.animateHalos();
     const float pulse = SceneBordersWithin::beatPulse(t);
     EXPECT_EQ(s.pulse, pulse);
@@ -153,7 +153,7 @@ TEST(SceneBordersWithin, AnimationAtChosenTimes) {
 
   // After a credit has faded the block still draws its image at visibility 0: that changes no pixel
   // and leaves the colour of its last layer; a faint image does draw.
-  s.S = 27.0f;
+  s.sceneTime = 27.0f;
   SmearedImage credit;
   credit.image = "oj";
   credit.smear = 0.05f;

@@ -145,7 +145,7 @@ TEST(SceneBordersWithme, AnimationAtChosenTimes) {
   const int surgeMs = highestSurge(s).first;
   for (float t : {124.0f, surgeMs / 1000.0f + 49.0f, 150.0f}) {
     SCOPED_TRACE(t);
-    s.T = t;
+    s.demoTime = t;
     s.animateCamera();
     const Vec3 p = Vec3(0.01234f, 0.01444f, 0.01115f) * (t + 30.5f);
     EXPECT_FLOAT_EQ(camera.zoom, SceneBordersWithme::zoomFor(s.fs(0, p, 7)));
@@ -162,7 +162,7 @@ TEST(SceneBordersWithme, AnimationAtChosenTimes) {
   }
 
   for (float t : {124.0f, 137.0f}) {
-    s.T = t;
+    s.demoTime = t;
     s.animateHalos();
     EXPECT_FLOAT_EQ(s.halo(1)->size.x, 8.0f * SceneBordersWithme::haloFactor(t)) << t;
     EXPECT_FLOAT_EQ(s.halo(0)->size.y, 4.0f * SceneBordersWithme::haloFactor(t)) << t;

@@ -126,7 +126,7 @@ TEST(SceneBordersWithout, AnimationAtChosenTimes) {
   camera.lookAtYaw = 7.0f;
   for (float t : {50.5f, 60.0f, 68.8f}) {
     SCOPED_TRACE(t);
-    s.T = t;
+    s.demoTime = t;
     camera.zoom = -99.0f;
     camera.roll = -99.0f;
     s.animateCamera();
@@ -143,8 +143,8 @@ TEST(SceneBordersWithout, AnimationAtChosenTimes) {
 
   // A particle 5 units from the z axis (r = 2.5) at a beat: its spacing follows the wave, and its
   // position is saved.
-  s.T = 54.0f;
-  s.S = 0.4f;
+  s.demoTime = 54.0f;
+  s.sceneTime = 0.4f;
   s.animateHalos();
   EXPECT_NEAR(s.pulse, 0.71289f, 1e-4);
   Billboard& particle = *s.particle(7);

@@ -167,11 +167,11 @@ TEST(SceneBordersWiththem, ConstructionAndAnimation) {
 
   // Light, particles and ramps on U = S + 16.
   h.frame(kStartMs + 5040, kFrameMs);
-  const double angle = 0.5 * scene->U();
+  const double angle = 0.5 * scene->shiftedSceneTime();
   const Object3D& light = *scene->world.objects[scene->lightIndex];
   EXPECT_NEAR(light.position.x, 12.5 * std::cos(angle), 1e-4);
   EXPECT_NEAR(light.position.y, 10.5 * std::sin(0.5 * angle), 1e-4);
-  EXPECT_FLOAT_EQ(scene->particle(3)->time, scene->S + 16.0f);
+  EXPECT_FLOAT_EQ(scene->particle(3)->time, scene->sceneTime + 16.0f);
   EXPECT_FLOAT_EQ(scene->particle(3)->timeStep, 0.04f);
 }
 

@@ -138,7 +138,7 @@ TEST(SceneBordersWithus, ConstructionAndAnimation) {
     EXPECT_EQ(scene->world.softShadowMaskBlurLoops, c.loops) << c.value;
   }
   // The light runs on U = S + 13.
-  const double angle = 0.5 * scene->U();
+  const double angle = 0.5 * scene->shiftedSceneTime();
   EXPECT_NEAR(scene->world.objects[scene->lightIndex]->position.x, 12.5 * std::cos(angle), 1e-4);
 }
 

@@ -99,9 +99,9 @@ TEST(SceneBordersWithyou, ConstructionAndAnimation) {
   EXPECT_EQ(scene->gridCube(300)->position.z, folded.z);
 
   // Light and particles on U = S + 16.
-  const double angle = 0.5 * scene->U();
+  const double angle = 0.5 * scene->shiftedSceneTime();
   EXPECT_NEAR(scene->world.objects[scene->lightIndex]->position.x, 12.5 * std::cos(angle), 1e-4);
-  EXPECT_FLOAT_EQ(scene->particle(9)->time, scene->S + 16.0f);
+  EXPECT_FLOAT_EQ(scene->particle(9)->time, scene->sceneTime + 16.0f);
 }
 
 // The pictures through the frame composition at 800 x 600.

@@ -369,7 +369,7 @@ void expectOverlays(const std::vector<RecordedDraw>& quads, const std::vector<Ov
       const Smear& smear = item.smear;
       if (std::isnan(smear.smear)) continue;
       // The stretch of layer i, from the scene's own noise generators at the layer's points.
-      const float elapsed = scene.S - smear.timeOrigin;
+      const float elapsed = scene.sceneTime - smear.timeOrigin;
       const float na = scene.noise0->noise(Vec3(0.11f * layer + 0.1f * elapsed, 1.53f, 4.3f));
       const float nb = scene.noise2->noise(Vec3(0.88f * elapsed, 0.5f, 0.1234f * layer + 0.5f));
       const float across = (smear.sign * 0.2f * na + layer / 25.0f) * smear.smear * 10.5f + 1;

@@ -113,9 +113,9 @@ TEST(ScenePerforme, RenderArithmetic) {
   // The scene clock starts at the first drawn frame's delta.
   h.frame(1000, 37);
   EXPECT_EQ(s.time, 37);
-  EXPECT_FLOAT_EQ(s.S, 0.037f);
-  EXPECT_FLOAT_EQ(s.T, 1.0f);
-  EXPECT_FLOAT_EQ(s.dt, 0.037f);
+  EXPECT_FLOAT_EQ(s.sceneTime, 0.037f);
+  EXPECT_FLOAT_EQ(s.demoTime, 1.0f);
+  EXPECT_FLOAT_EQ(s.frameStep, 0.037f);
 
   // The light on its path at S, its spot towards the origin.
   const Object3D& light = *s.world.objects[s.lightIndex];
@@ -137,7 +137,7 @@ TEST(ScenePerforme, RenderArithmetic) {
   const Vec3 forward = s.particle(5)->position;
   h.frame(1000, -40);
   EXPECT_EQ(s.time, 37);
-  EXPECT_LT(s.dt, 0.0f);
+  EXPECT_LT(s.frameStep, 0.0f);
   EXPECT_NEAR((s.particle(5)->position - before).length(), 0.0, 2e-3);
   EXPECT_GT((forward - before).length(), 1e-4);
 
@@ -176,7 +176,7 @@ TEST(ScenePerforme, OverlaysChangeNoStateWhileBothImagesAreHidden) {
   ProbeDemo probe;
   probe.harness.frame(1000, 40);
   ProbePerforme& s = *probe.scene;
-  s.S = 18.0f;  // between the two images
+  s.sceneTime = 18.0f;  // between the two images
   GLint depthBefore = 0, projectionDepthBefore = 0, blendSrc = 0;
   glBlendFunc(GL_ONE, GL_ZERO);
   glEnable(GL_DEPTH_TEST);

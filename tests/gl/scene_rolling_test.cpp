@@ -53,7 +53,7 @@ void checkBars(RollingScene& scene) {
   // 7 x 7 x 4 bars 0.125 apart; rotation bases at a fifth of their places.
   expectNear(scene.basePositions[0], Vec3(-0.375f, -0.375f, -0.1875f), 1e-6f);
   expectNear(scene.basePositions[195], Vec3(0.375f, 0.375f, 0.1875f), 1e-6f);
-  expectNear(scene.rotationBases[195], scene.basePositions[195] * 0.2f, 0.0f);
+  expectNear(dynamic_cast<SceneBordersRollin&>(scene).rotationBases[195], scene.basePositions[195] * 0.2f, 0.0f);
   for (int k = 0; k < 196; ++k) {
     const Object3D& bar = *scene.gridCube(k);
     ASSERT_GE(bar.scale.x, 1.0f);
@@ -77,10 +77,9 @@ void checkBars(RollingScene& scene) {
 }
 
 void checkColumn(RollingScene& scene) {
-  // 3 x 50 x 3 boxes one unit apart, turning about their own places.
+  // 3 x 50 x 3 boxes one unit apart.
   expectNear(scene.basePositions[0], Vec3(-1.0f, -24.5f, -1.0f), 0.0f);
   expectNear(scene.basePositions[449], Vec3(1.0f, 24.5f, 1.0f), 0.0f);
-  expectNear(scene.rotationBases[151], scene.basePositions[151], 0.0f);
   for (int k = 0; k < 450; ++k) {
     const Vec3& scale = scene.gridCube(k)->scale;
     ASSERT_EQ(scale.x, 0.46875f);
@@ -96,7 +95,6 @@ void checkFormation(RollingScene& scene) {
   expectNear(scene.basePositions[8] - scene.basePositions[0], Vec3(0, 0.88f, 0), 1e-5f);
   expectNear(scene.basePositions[80] - scene.basePositions[0], Vec3(0, 0, 0.88f), 1e-5f);
   expectNear(scene.basePositions[0], Vec3(-3.5f * 0.88f * 0.33f, -4.5f * 0.88f, -1.5f * 0.88f), 1e-5f);
-  expectNear(scene.rotationBases[77], scene.basePositions[77], 0.0f);
   // The first and the fourth layer of 80 share their colours.
   expectNear(scene.gridCube(0)->materials[1].colourOffset, scene.gridCube(240)->materials[1].colourOffset, 0.0f);
   for (int k = 0; k < 320; ++k) ASSERT_EQ(scene.gridCube(k)->scale.x, 0.2f);
@@ -204,9 +202,12 @@ TEST(RollingScenes, ConstructionTable) {
     for (int i = 0; i < 1234; ++i) engineRand();
     std::unique_ptr<RollingScene> again(row.build(&h.demo()));
     EXPECT_EQ(sceneState(*scene), sceneState(*again));
-    for (int k = 0; k < row.cubes; ++k) {
-      ASSERT_EQ(scene->rotationBases[k].x, again->rotationBases[k].x);
-      ASSERT_EQ(scene->rotationBases[k].y, again->rotationBases[k].y);
+    if (auto* bars = dynamic_cast<SceneBordersRollin*>(scene)) {
+      auto* barsAgain = dynamic_cast<SceneBordersRollin*>(again.get());
+      for (int k = 0; k < row.cubes; ++k) {
+        ASSERT_EQ(bars->rotationBases[k].x, barsAgain->rotationBases[k].x);
+        ASSERT_EQ(bars->rotationBases[k].y, barsAgain->rotationBases[k].y);
+      }
     }
   }
 }

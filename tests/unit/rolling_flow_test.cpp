@@ -6,12 +6,18 @@
 
 #include "engine/gradient_noise.h"
 #include "engine/random.h"
-#include "scenes/rolling_scene.h"
+#include "scenes/scene_borders_rollin.h"
+#include "scenes/scene_borders_rollout.h"
+#include "scenes/scene_borders_rollus.h"
 
 namespace {
 
+const FlowField& kRollin = SceneBordersRollin::kFlowField;
+const FlowField& kRollout = SceneBordersRollout::kFlowField;
+const FlowField& kRollus = SceneBordersRollus::kFlowField;
+
 struct FlowCase {
-  FlowVariant variant;
+  const FlowField& field;
   Vec3 point;
   int index;
   float time;
@@ -19,15 +25,15 @@ struct FlowCase {
 };
 
 const FlowCase kCases[] = {
-    {FlowVariant::Rollin, {0, 0, 0}, 0, 0, {10.123000f, 10.0f, 10.0f}},
-    {FlowVariant::Rollin, {1, 2, 3}, 5, 2, {10.196386f, 10.036369f, 10.036f}},
-    {FlowVariant::Rollin, {-0.375f, 0.25f, -0.1875f}, 196, 30, {11.405533f, 10.487865f, 9.997750f}},
-    {FlowVariant::Rollout, {0, 0, 0}, 0, 0, {10.0f, 10.0f, 10.0f}},
-    {FlowVariant::Rollout, {1, 2, 3}, 5, 2, {10.087443f, 10.024f, 10.036f}},
-    {FlowVariant::Rollout, {-1, 24.5f, 1}, 450, 25, {10.967057f, 10.294f, 10.012f}},
-    {FlowVariant::Rollus, {0, 0, 0}, 0, 0, {10.0f, 13.3f, 10.0f}},
-    {FlowVariant::Rollus, {1, 2, 3}, 5, 2, {10.0424f, 12.202627f, 15.240096f}},
-    {FlowVariant::Rollus, {-1.0164f, 3.96f, 1.32f}, 320, 20, {10.265364f, 9.695502f, 13.134950f}},
+    {kRollin, {0, 0, 0}, 0, 0, {10.123000f, 10.0f, 10.0f}},
+    {kRollin, {1, 2, 3}, 5, 2, {10.196386f, 10.036369f, 10.036f}},
+    {kRollin, {-0.375f, 0.25f, -0.1875f}, 196, 30, {11.405533f, 10.487865f, 9.997750f}},
+    {kRollout, {0, 0, 0}, 0, 0, {10.0f, 10.0f, 10.0f}},
+    {kRollout, {1, 2, 3}, 5, 2, {10.087443f, 10.024f, 10.036f}},
+    {kRollout, {-1, 24.5f, 1}, 450, 25, {10.967057f, 10.294f, 10.012f}},
+    {kRollus, {0, 0, 0}, 0, 0, {10.0f, 13.3f, 10.0f}},
+    {kRollus, {1, 2, 3}, 5, 2, {10.0424f, 12.202627f, 15.240096f}},
+    {kRollus, {-1.0164f, 3.96f, 1.32f}, 320, 20, {10.265364f, 9.695502f, 13.134950f}},
 };
 
 }  // namespace
@@ -40,19 +46,19 @@ TEST(RollingFlow, WarpsAndSumsAtChosenPoints) {
   GradientNoise* const finale[3] = {&b0, &b1, &b2};
 
   for (const FlowCase& c : kCases) {
-    SCOPED_TRACE(testing::Message() << static_cast<int>(c.variant) << " at index " << c.index);
-    const Vec3 warped = flowSample(c.variant, c.point, c.index, c.time);
+    SCOPED_TRACE(testing::Message() << c.field.amplitude << " at index " << c.index);
+    const Vec3 warped = c.field.warp(c.point, c.index, c.time);
     EXPECT_NEAR(warped.x, c.sample.x, 2e-5);
     EXPECT_NEAR(warped.y, c.sample.y, 2e-5);
     EXPECT_NEAR(warped.z, c.sample.z, 2e-5);
 
-    GradientNoise* const* noise = c.variant == FlowVariant::Rollus ? finale : rolling;
-    const float amplitude = c.variant == FlowVariant::Rollus ? 6.5f : 12.5f;
-    EXPECT_EQ(flowAmplitude(c.variant), amplitude);
+    GradientNoise* const* noise = &c.field == &kRollus ? finale : rolling;
+    const float amplitude = &c.field == &kRollus ? 6.5f : 12.5f;
+    EXPECT_EQ(c.field.amplitude, amplitude);
     Vec3 sample(99, 99, 99);
     Vec3 point = c.point;
     engineSrand(4711);
-    flowPosition(c.variant, noise, sample, point, c.index, c.time);
+    c.field.carry(noise, sample, point, c.index, c.time);
     const int next = engineRand();
     engineSrand(4711);
     EXPECT_EQ(next, engineRand()) << "the field draws no random numbers";
@@ -68,14 +74,14 @@ TEST(RollingFlow, WarpsAndSumsAtChosenPoints) {
 TEST(RollingFlow, IndexMovesOnlyTheFirstTwoVariantsAndTimeMovesAll) {
   const Vec3 p(0.5f, -1.0f, 0.25f);
   struct Expect {
-    FlowVariant variant;
+    const FlowField& field;
     bool followsIndex;
   };
-  for (Expect e : {Expect{FlowVariant::Rollin, true}, {FlowVariant::Rollout, true}, {FlowVariant::Rollus, false}}) {
-    SCOPED_TRACE(static_cast<int>(e.variant));
-    const Vec3 a = flowSample(e.variant, p, 3, 1.0f);
-    const Vec3 b = flowSample(e.variant, p, 4, 1.0f);
-    const Vec3 later = flowSample(e.variant, p, 3, 2.0f);
+  for (Expect e : {Expect{kRollin, true}, {kRollout, true}, {kRollus, false}}) {
+    SCOPED_TRACE(e.field.amplitude);
+    const Vec3 a = e.field.warp(p, 3, 1.0f);
+    const Vec3 b = e.field.warp(p, 4, 1.0f);
+    const Vec3 later = e.field.warp(p, 3, 2.0f);
     EXPECT_EQ(a.x != b.x || a.y != b.y, e.followsIndex);
     EXPECT_NE(a.x, later.x);
   }
