@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "scenes/scene_performe.h"
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
+#include "support/scene_motion_checks.h"
 
 namespace {
 
@@ -146,6 +148,50 @@ TEST(ScenePerforme, RenderArithmetic) {
   h.frame(1000, 0);
   EXPECT_EQ(s.gridCube(17)->rotation.y, rotation.y);
   EXPECT_EQ(s.gridCube(17)->rotation.z, rotation.z);
+}
+
+// The animation at chosen frames, against values worked out from the scene's description: a
+// camera that stays where it was built, the light on its path at S, the halos around it at T, the
+// wall turning about y and z in the field of noise0 (seed 2442) at T, the particles drifting.
+TEST(ScenePerforme, AnimationAgainstItsFormulas) {
+  ProbeDemo probe;
+  SceneHarness& h = probe.harness;
+  ProbePerforme& s = *probe.scene;
+  NoiseField field(5, 2442, 43243, 5234);
+  const CameraPose fixed{Vec3(0.0f, 0.0f, -10.0f), Vec3(0.0f, 0.0f, 10.0f), s.camera->zoom, 75.0f, 0.0f};
+
+  struct Moment {
+    int sceneMs, demoMs, deltaMs;
+  };
+  // The first frame, the logo, the last frame of the span, a step back (the rewind), and a scene
+  // clock that lags the demo time (a forward seek): the light follows S, the wall and halos T.
+  const Moment moments[] = {{37, 37, 37}, {16000, 16000, 40}, {26460, 26460, 40}, {26420, 26420, -40},
+                            {3000, 20000, 40}};
+  const int cubes[] = {0, 17, 128, 255};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.sceneMs);
+    std::vector<Vec3> turnsBefore;
+    for (int k : cubes) turnsBefore.push_back(gridCubeOf(s, k).rotation);
+    const std::vector<Vec3> particlesBefore = particlePositions(s);
+    drawSceneFrame(h, s, m.sceneMs, m.demoMs, m.deltaMs);
+    const float S = m.sceneMs / 1000.0f;
+    const float T = m.demoMs / 1000.0f;
+    const float dt = m.deltaMs / 1000.0f;
+
+    expectCameraPose(*s.camera, fixed);
+    expectLightAndHalos(s, 0.5 * S, T);
+    for (size_t i = 0; i < std::size(cubes); ++i) {
+      const int k = cubes[i];
+      SCOPED_TRACE(k);
+      const Vec3 base = Vec3(k % 16 - 7.5f, k / 16 - 7.5f, 0.0f) * 3.0f;
+      const Vec3 p = base + Vec3(0.33233f * T + 100.0f, 0.12312233f * T + 100.0f, 0.03128523f * T + 100.0f);
+      const Object3D& cube = gridCubeOf(s, k);
+      expectVecNear(cube.position, base, "wall position");
+      expectVecNear(cube.rotation, Vec3(turnsBefore[i].x, 36.34f * field.fs(0, p, 6), 32.34f * field.fs(0, p, 5)),
+                    "wall rotation");
+    }
+    expectParticlesDrifted(s, field, particlesBefore, {0.1f, 1.0f}, S, dt, {0, 1, 199, 399});
+  }
 }
 
 TEST(ScenePerforme, CompositeModeAndCreditFades) {
