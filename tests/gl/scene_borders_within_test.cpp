@@ -10,6 +10,7 @@
 
 #include "engine/billboard.h"
 #include "engine/camera.h"
+#include "engine/object3d.h"
 #include "engine/random.h"
 #include "hold_display.h"
 #include "scenes/scene_borders_within.h"
@@ -17,6 +18,7 @@
 #include "support/cube_cloud_checks.h"
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
+#include "support/scene_motion_checks.h"
 
 namespace {
 
@@ -117,24 +119,6 @@ TEST(SceneBordersWithin, AnimationAtChosenTimes) {
 
   SceneHarness h("-");
   ProbeWithin& s = addSceneOnSpan<ProbeWithin>(h, "bordersWithin");
-  Camera& camera = *s.camera;
-  // The camera wanders; every other field keeps what the script or the flow charts put there.
-  camera.zoom = 0.7f;
-  camera.roll = 11.0f;
-  camera.fov = 61.0f;
-  for (float t : {78.8f, 95.0f, 109.0f}) {
-    SCOPED_TRACE(t);
-    s.T = t;
-    s.animateCamera();
-    const Vec3 p = Vec3(0.01234f, 0.03234f, 0.023345f) * t;
-    EXPECT_FLOAT_EQ(camera.position.x, 3.72f * s.fs(0, p, 7));
-    EXPECT_FLOAT_EQ(camera.position.y, 3.2f * s.fs(1, p, 7));
-    EXPECT_FLOAT_EQ(camera.position.z, -10.0f + 5.2f * s.fs(2, p, 7));
-    EXPECT_EQ(camera.look.z, 10.0f);
-    EXPECT_EQ(camera.zoom, 0.7f);
-    EXPECT_EQ(camera.roll, 11.0f);
-    EXPECT_EQ(camera.fov, 61.0f);
-  }
 
   // The halos swell and the glow sharpens on the beats; after the trains both rest.
   s.glowBlurAmount = 0.45f;
@@ -179,6 +163,80 @@ TEST(SceneBordersWithin, AnimationAtChosenTimes) {
   EXPECT_FLOAT_EQ(colour[0], 0.02f);
   EXPECT_EQ(colour[3], 0.0f);
   EXPECT_GT(drawCredit(0.2f), 1000);
+}
+
+namespace {
+
+// The two beat trains at demo time t (T with the scene's offset): 33 beats 1.875 s apart from
+// 42.6625 with weight 0.9, and from 43.5125 with weight 1; each rises over 0.6 s and falls over 1 s
+// from 0.4 s after its start (power 2).
+float withinPulse(float t) {
+  float pulse = 0.0f;
+  for (int i = 0; i < 33; ++i) {
+    const float first = 42.6625f + 1.875f * i;
+    const float second = 43.5125f + 1.875f * i;
+    pulse += 0.9f * envelope(t, first, first + 0.4f, 0.6f, 1.0f, 2.0f) +
+             envelope(t, second, second + 0.4f, 0.6f, 1.0f, 2.0f);
+  }
+  return pulse;
+}
+
+}  // namespace
+
+// The animation at chosen frames, against values worked out from the scene's description: the
+// wandering camera (zoom, field of view and roll keep what the script gave them), the light and
+// halos with their beat sizes, the cloud scattered by the field of seeds 111, 121 and 131 with its
+// two ramps, the particles' drift with the z step damped to a quarter.
+TEST(SceneBordersWithin, AnimationAgainstItsFormulas) {
+  SceneHarness h("-");
+  ProbeWithin& s = addSceneOnSpan<ProbeWithin>(h, "bordersWithin");
+  NoiseField field(6, 111, 121, 131);
+  Camera& camera = *s.camera;
+  camera.zoom = 0.7f;
+  camera.roll = 11.0f;
+  camera.fov = 61.0f;
+
+  struct Moment {
+    int sceneMs, demoMs, deltaMs;
+  };
+  // The first frame; S = 4.5 and 12 where the layers' shear and the cloud's widening start; half way
+  // up both ramps; S = 20 with both ramps done; the last frame and a step back; a scene clock that
+  // lags the demo time, after the beats have ended (T > 104.9125).
+  const Moment moments[] = {{40, 44840, 40},       {4500, 49300, 40},   {8250, 53050, 40},
+                            {16000, 60800, 40},    {20000, 64800, 40},  {30160, 74960, 40},
+                            {30120, 74920, -40},   {3000, 72000, 40}};
+  const int cubes[] = {0, 1, 59, 60, 200, 419};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.sceneMs);
+    const std::vector<Vec3> particlesBefore = particlePositions(s);
+    drawSceneFrame(h, s, m.sceneMs, m.demoMs, m.deltaMs);
+    const float S = m.sceneMs / 1000.0f;
+    const float T = m.demoMs / 1000.0f + 34.0f;
+    const float dt = m.deltaMs / 1000.0f;
+
+    const Vec3 p(0.01234f * T, 0.03234f * T, 0.023345f * T);
+    expectCameraPose(camera, {Vec3(3.72f * field.fs(0, p, 7), 3.2f * field.fs(1, p, 7), 5.2f * field.fs(2, p, 7) - 10.0f),
+                              Vec3(0.0f, 0.0f, 10.0f), 0.7f, 61.0f, 11.0f});
+    expectLightAndHalos(s, 0.5 * S, T);
+    const float haloScale = 0.75f + 4.25f * std::pow(withinPulse(T), 6.0f);
+    for (unsigned int halo = 0; halo < 2; ++halo)
+      expectVecNear(billboardOf(s, halo).size, Vec3(8.0f, 4.0f, 5.0f) * haloScale, "halo size");
+
+    const float k1 = rampIn(S, 12.0f, 8.0f);
+    const float k2 = rampIn(S, 4.5f, 7.5f);
+    const float w = 0.01f * k1 + 0.002f;
+    for (int k : cubes) {
+      SCOPED_TRACE(k);
+      // Layers of 12 rows of 5, from the back layer z = -3.
+      const Vec3 b(k % 5 - 2.0f, (k / 5) % 12 - 5.5f, k / 60 - 3.0f);
+      const int i = k + 1;
+      const Vec3 q(w * b.x + 0.034f * T + 10.0f, w * b.y + 0.001f * i + 10.0f + 0.7f * k2 * b.z,
+                   w * b.z + 0.02f * T + 10.0f);
+      expectVecNear(gridCubeOf(s, k).position,
+                    Vec3(6.5f * field.fs(0, q, 6), 6.5f * field.fs(1, q, 7), 6.5f * field.fs(2, q, 6)), "cube");
+    }
+    expectParticlesDrifted(s, field, particlesBefore, {0.1f, 0.25f}, S, dt, {0, 7, 149});
+  }
 }
 
 TEST(SceneBordersWithin, Pictures) {
