@@ -165,24 +165,6 @@ TEST(SceneBordersWithin, AnimationAtChosenTimes) {
   EXPECT_GT(drawCredit(0.2f), 1000);
 }
 
-namespace {
-
-// The two beat trains at demo time t (T with the scene's offset): 33 beats 1.875 s apart from
-// 42.6625 with weight 0.9, and from 43.5125 with weight 1; each rises over 0.6 s and falls over 1 s
-// from 0.4 s after its start (power 2).
-float withinPulse(float t) {
-  float pulse = 0.0f;
-  for (int i = 0; i < 33; ++i) {
-    const float first = 42.6625f + 1.875f * i;
-    const float second = 43.5125f + 1.875f * i;
-    pulse += 0.9f * envelope(t, first, first + 0.4f, 0.6f, 1.0f, 2.0f) +
-             envelope(t, second, second + 0.4f, 0.6f, 1.0f, 2.0f);
-  }
-  return pulse;
-}
-
-}  // namespace
-
 // The animation at chosen frames, against values worked out from the scene's description: the
 // wandering camera (zoom, field of view and roll keep what the script gave them), the light and
 // halos with their beat sizes, the cloud scattered by the field of seeds 111, 121 and 131 with its
@@ -218,7 +200,8 @@ TEST(SceneBordersWithin, AnimationAgainstItsFormulas) {
     expectCameraPose(camera, {Vec3(3.72f * field.fs(0, p, 7), 3.2f * field.fs(1, p, 7), 5.2f * field.fs(2, p, 7) - 10.0f),
                               Vec3(0.0f, 0.0f, 10.0f), 0.7f, 61.0f, 11.0f});
     expectLightAndHalos(s, 0.5 * S, T);
-    const float haloScale = 0.75f + 4.25f * std::pow(withinPulse(T), 6.0f);
+    // Two trains of 33 beats, from T = 42.6625 (weight 0.9) and 43.5125.
+    const float haloScale = 0.75f + 4.25f * std::pow(beatTrains(T, 42.6625f, 43.5125f, 33, 0.9f), 6.0f);
     for (unsigned int halo = 0; halo < 2; ++halo)
       expectVecNear(billboardOf(s, halo).size, Vec3(8.0f, 4.0f, 5.0f) * haloScale, "halo size");
 

@@ -163,22 +163,6 @@ TEST(SceneBordersWithout, AnimationAtChosenTimes) {
   EXPECT_EQ(s.halo(1)->size.x, 8.0f);
 }
 
-namespace {
-
-// The two beat trains at demo time t (T with the scene's offset): 11 beats 1.875 s apart from 53.4
-// and from 54.25, each rising over 0.6 s and falling over 1 s from 0.4 s after its start (power 2).
-float withoutPulse(float t) {
-  float pulse = 0.0f;
-  for (int i = 0; i < 11; ++i) {
-    const float first = 53.4f + 1.875f * i;
-    const float second = 54.25f + 1.875f * i;
-    pulse += envelope(t, first, first + 0.4f, 0.6f, 1.0f, 2.0f) + envelope(t, second, second + 0.4f, 0.6f, 1.0f, 2.0f);
-  }
-  return pulse;
-}
-
-}  // namespace
-
 // The animation at chosen frames, against values worked out from the scene's description: the
 // camera zooming, rolling and moving along z in the field of seeds 100, 101 and 102 (its field of
 // view keeps what the script gave it), the light and halos, the slab scattered with its two ramps,
@@ -228,7 +212,8 @@ TEST(SceneBordersWithout, AnimationAgainstItsFormulas) {
     }
 
     expectParticlesDrifted(s, field, particlesBefore, {0.1f, 0.1f}, S, dt, {std::begin(particles), std::end(particles)});
-    const double pulse = withoutPulse(T);
+    // Two trains of 11 beats, from T = 53.4 and 54.25.
+    const double pulse = beatTrains(T, 53.4f, 54.25f, 11, 1.0f);
     for (unsigned int n : particles) {
       const Vec3 at = driftedParticle(field, particlesBefore[n], 0.1f, 0.1f, dt);
       const double r = 0.5 * std::sqrt(double(at.x) * at.x + double(at.y) * at.y);

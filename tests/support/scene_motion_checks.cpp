@@ -131,3 +131,14 @@ float envelope(float t, float start, float outStart, float length, float outLeng
   }
   return rampIn(t, start, length, power) * falling;
 }
+
+float beatTrains(float t, float firstStart, float secondStart, int beats, float firstWeight) {
+  float pulse = 0.0f;
+  for (int i = 0; i < beats; ++i) {
+    const float first = firstStart + 1.875f * i;
+    const float second = secondStart + 1.875f * i;
+    pulse += firstWeight * envelope(t, first, first + 0.4f, 0.6f, 1.0f, 2.0f) +
+             envelope(t, second, second + 0.4f, 0.6f, 1.0f, 2.0f);
+  }
+  return pulse;
+}

@@ -77,3 +77,6 @@ void expectParticlesDrifted(RecipeScene& scene, NoiseField& field, const std::ve
 float rampIn(float t, float start, float length, float power = 1.0f);
 float rampOut(float t, float start, float length);
 float envelope(float t, float start, float outStart, float length, float outLength, float power);
+// Two trains of `beats` beats 1.875 s apart, from firstStart (weight firstWeight) and secondStart
+// (weight 1); each beat rises over 0.6 s and falls over 1 s from 0.4 s after its start (power 2).
+float beatTrains(float t, float firstStart, float secondStart, int beats, float firstWeight);
