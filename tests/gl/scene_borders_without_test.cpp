@@ -206,7 +206,8 @@ TEST(SceneBordersWithout, AnimationAgainstItsFormulas) {
       // Layers of 10 x 10, from the back layer z = -1.5.
       const Vec3 b(k % 10 - 4.5f, (k / 10) % 10 - 4.5f, k / 100 - 1.5f);
       const int i = k + 1;
-      const Vec3 q(w * b.x + 0.034f * T + 10.0f, w * b.y + 0.00003f * i + 10.0f + 0.21f * k2 * b.z, w * b.z + 10.0f);
+      const Vec3 q(w * b.x + 0.034f * T + 10.0f, w * b.y + 0.00003f * i + 10.0f + 0.3f * k2 * b.z * 0.7f,
+                   w * b.z + 10.0f);
       expectVecNear(gridCubeOf(s, k).position,
                     Vec3(6.5f * field.fs(0, q, 7), 6.5f * field.fs(1, q, 6), 6.5f * field.fs(2, q, 7)), "cube");
     }

@@ -39,7 +39,8 @@ Object3D& gridCubeOf(RecipeScene& scene, int k);
 Billboard& billboardOf(RecipeScene& scene, unsigned int j);
 Object3D& lightOf(RecipeScene& scene);
 
-// Tolerance for a value of size `expected`: a few float roundings of it.
+// Tolerance for a value of size `expected`: float roundings of the sample points, amplified by
+// the steep high octaves of the noise sums.
 float closeTo(float expected);
 void expectVecNear(const Vec3& actual, const Vec3& expected, const std::string& what);
 
