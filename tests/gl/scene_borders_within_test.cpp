@@ -205,18 +205,11 @@ TEST(SceneBordersWithin, AnimationAgainstItsFormulas) {
     for (unsigned int halo = 0; halo < 2; ++halo)
       expectVecNear(billboardOf(s, halo).size, Vec3(8.0f, 4.0f, 5.0f) * haloScale, "halo size");
 
-    const float k1 = rampIn(S, 12.0f, 8.0f);
-    const float k2 = rampIn(S, 4.5f, 7.5f);
-    const float w = 0.01f * k1 + 0.002f;
+    const CloudScatter scatter{rampIn(S, 12.0f, 8.0f), rampIn(S, 4.5f, 7.5f), 0.001f, 0.7f, 0.02f, {6, 7, 6}};
     for (int k : cubes) {
-      SCOPED_TRACE(k);
       // Layers of 12 rows of 5, from the back layer z = -3.
       const Vec3 b(k % 5 - 2.0f, (k / 5) % 12 - 5.5f, k / 60 - 3.0f);
-      const int i = k + 1;
-      const Vec3 q(w * b.x + 0.034f * T + 10.0f, w * b.y + 0.001f * i + 10.0f + 0.7f * k2 * b.z,
-                   w * b.z + 0.02f * T + 10.0f);
-      expectVecNear(gridCubeOf(s, k).position,
-                    Vec3(6.5f * field.fs(0, q, 6), 6.5f * field.fs(1, q, 7), 6.5f * field.fs(2, q, 6)), "cube");
+      expectVecNear(gridCubeOf(s, k).position, scatteredCube(field, scatter, b, k + 1, T), "cube " + std::to_string(k));
     }
     expectParticlesDrifted(s, field, particlesBefore, {0.1f, 0.25f}, S, dt, {0, 7, 149});
   }

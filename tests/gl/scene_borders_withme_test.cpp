@@ -219,18 +219,11 @@ TEST(SceneBordersWithme, AnimationAgainstItsFormulas) {
     for (unsigned int halo = 0; halo < 2; ++halo)
       expectVecNear(billboardOf(s, halo).size, Vec3(8.0f, 4.0f, 5.0f) * swell, "halo size");
 
-    const float k1 = rampIn(S, 11.5f, 3.0f);
-    const float k2 = rampIn(S, 7.3f, 3.5f);
-    const float w = 0.01f * k1 + 0.002f;
+    const CloudScatter scatter{rampIn(S, 11.5f, 3.0f), rampIn(S, 7.3f, 3.5f), 0.00003f, 0.3f * 0.7f, 0.0f, {7, 6, 7}};
     for (int k : cubes) {
-      SCOPED_TRACE(k);
       // Slices of 4 x 4 along z, from the far end z = -19.5.
       const Vec3 b(k % 4 - 1.5f, (k / 4) % 4 - 1.5f, k / 16 - 19.5f);
-      const int i = k + 1;
-      const Vec3 q(w * b.x + 0.034f * T + 10.0f, w * b.y + 0.00003f * i + 10.0f + 0.3f * k2 * b.z * 0.7f,
-                   w * b.z + 10.0f);
-      expectVecNear(gridCubeOf(s, k).position,
-                    Vec3(6.5f * field.fs(0, q, 7), 6.5f * field.fs(1, q, 6), 6.5f * field.fs(2, q, 7)), "cube");
+      expectVecNear(gridCubeOf(s, k).position, scatteredCube(field, scatter, b, k + 1, T), "cube " + std::to_string(k));
     }
     expectParticlesDrifted(s, field, particlesBefore, {0.1f, 0.25f}, S, dt, {0, 1, 299});
   }

@@ -198,20 +198,12 @@ TEST(SceneBordersWithout, AnimationAgainstItsFormulas) {
     expectLightAndHalos(s, 0.5 * S, T);
     expectVecNear(billboardOf(s, 1).size, Vec3(8.0f, 4.0f, 5.0f), "halo size");
 
-    const float k1 = rampIn(S, 16.0f, 6.0f);
-    const float k2 = rampIn(S, 6.0f, 5.0f);
-    const float w = 0.01f * k1 + 0.002f;
+    const CloudScatter scatter{rampIn(S, 16.0f, 6.0f), rampIn(S, 6.0f, 5.0f), 0.00003f, 0.3f * 0.7f, 0.0f, {7, 6, 7}};
     for (int k : cubes) {
-      SCOPED_TRACE(k);
       // Layers of 10 x 10, from the back layer z = -1.5.
       const Vec3 b(k % 10 - 4.5f, (k / 10) % 10 - 4.5f, k / 100 - 1.5f);
-      const int i = k + 1;
-      const Vec3 q(w * b.x + 0.034f * T + 10.0f, w * b.y + 0.00003f * i + 10.0f + 0.3f * k2 * b.z * 0.7f,
-                   w * b.z + 10.0f);
-      expectVecNear(gridCubeOf(s, k).position,
-                    Vec3(6.5f * field.fs(0, q, 7), 6.5f * field.fs(1, q, 6), 6.5f * field.fs(2, q, 7)), "cube");
+      expectVecNear(gridCubeOf(s, k).position, scatteredCube(field, scatter, b, k + 1, T), "cube " + std::to_string(k));
     }
-
     expectParticlesDrifted(s, field, particlesBefore, {0.1f, 0.1f}, S, dt, {std::begin(particles), std::end(particles)});
     // Two trains of 11 beats, from T = 53.4 and 54.25.
     const double pulse = beatTrains(T, 53.4f, 54.25f, 11, 1.0f);

@@ -147,3 +147,11 @@ float beatTrains(float t, float firstStart, float secondStart, int beats, float 
   }
   return pulse;
 }
+
+Vec3 scatteredCube(NoiseField& field, const CloudScatter& scatter, const Vec3& b, int i, float T) {
+  const float w = 0.01f * scatter.k1 + 0.002f;
+  const Vec3 q(w * b.x + 0.034f * T + 10.0f, w * b.y + scatter.numberStep * i + 10.0f + scatter.shear * scatter.k2 * b.z,
+               w * b.z + scatter.zDrift * T + 10.0f);
+  return Vec3(6.5f * field.fs(0, q, scatter.octaves[0]), 6.5f * field.fs(1, q, scatter.octaves[1]),
+              6.5f * field.fs(2, q, scatter.octaves[2]));
+}

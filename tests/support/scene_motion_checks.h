@@ -81,3 +81,13 @@ float envelope(float t, float start, float outStart, float length, float outLeng
 // Two trains of `beats` beats 1.875 s apart, from firstStart (weight firstWeight) and secondStart
 // (weight 1); each beat rises over 0.6 s and falls over 1 s from 0.4 s after its start (power 2).
 float beatTrains(float t, float firstStart, float secondStart, int beats, float firstWeight);
+
+// How the cube-cloud scenes scatter their grid: cube i (1-based) of base position b goes to 6.5
+// times the sums of the three generators (octaves[0 .. 2]) at (w b.x + 0.034 T + 10,
+// w b.y + numberStep i + 10 + shear k2 b.z, w b.z + zDrift T + 10), with w = 0.01 k1 + 0.002.
+struct CloudScatter {
+  float k1, k2;
+  float numberStep, shear, zDrift;
+  int octaves[3];
+};
+Vec3 scatteredCube(NoiseField& field, const CloudScatter& scatter, const Vec3& b, int i, float T);
