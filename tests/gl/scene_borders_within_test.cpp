@@ -19,6 +19,7 @@
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
 #include "support/scene_motion_checks.h"
+#include "support/scene_probe.h"
 
 namespace {
 
@@ -249,6 +250,19 @@ TEST(SceneBordersWithin, Pictures) {
   const TestImage latePlain = withoutOverlays("scene_within_no_overlay_27s");
   EXPECT_GT(meanLevel(latePlain), 20.0);
   EXPECT_LT(meanLevel(late), 0.7 * meanLevel(latePlain));
+}
+
+// The pictures the program shows (velmora.scr applied, which composites the glow additively).
+TEST(SceneBordersWithin, PicturesWithTheScript) {
+  ScenePictures<SceneBordersWithin> probe("bordersWithin");
+  probe.harness.useScript();
+  // S = 20.05: the white flash.
+  EXPECT_GT(meanLevel(probe.pictureAt(20050, "scene_within_script_flash_20.05s")), 120.0);
+  // S = 27: both images gone; the first block still lays its black tint quad, which the additive
+  // composite's blend function (ONE, ONE) adds to the picture as nothing.
+  const auto late = probe.withAndWithoutOverlays(27000, "scene_within_script_27s");
+  EXPECT_EQ(differingPixels(late.with, late.without), 0);
+  EXPECT_GT(meanLevel(late.with), 20.0);
 }
 
 TEST(SceneBordersWithinChild, PrintDigest) {

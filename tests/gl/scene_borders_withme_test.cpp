@@ -236,8 +236,14 @@ TEST(SceneBordersWithme, Pictures) {
     return frameAtSceneTime(h, s, kSpanStartMs, demoMs - kSpanStartMs, name);
   };
   // The compact column early; the column spread into its slices with the halos swollen.
-  EXPECT_GT(meanLevel(frameAt(kSpanStartMs + 2000, "scene_withme_2s")), 20.0);
-  EXPECT_GT(meanLevel(frameAt(kSpanStartMs + 12500, "scene_withme_12.5s")), 20.0);
+  // The column in front of the backdrop, whose colours (offset (0.4, 0.4, 1.82) x 0.75, scale
+  // (0.56, 0.74, 1.526) x 5.1) make it blue.
+  for (const TestImage& picture : {frameAt(kSpanStartMs + 2000, "scene_withme_2s"),
+                                   frameAt(kSpanStartMs + 12500, "scene_withme_12.5s")}) {
+    EXPECT_GT(meanLevel(picture), 20.0);
+    const Vec3 colours = channelMeans(picture);
+    EXPECT_GT(colours.z, 1.3f * colours.x) << colours.x << " " << colours.y << " " << colours.z;
+  }
 
   // The highest zoom surge of the span, and the same frame with the zoom held at rest.
   const auto [surgeMs, surgeZoom] = highestSurge();

@@ -249,7 +249,13 @@ TEST(SceneBordersWithout, Pictures) {
   const TestImage slab = frameAt(6000, "scene_without_6s");
   EXPECT_EQ(differingPixels(slab, withoutOverlays("scene_without_no_overlay_6s")), 0);
   EXPECT_GT(meanLevel(slab), 30.0);
-  EXPECT_GT(meanLevel(frameAt(15000, "scene_without_15s")), 20.0);
+  // The slab's warm cubes and reddish particles hang in front of the backdrop, whose colour scale
+  // (0.56, 0.74, 1.526) makes it blue.
+  for (const TestImage& picture : {slab, frameAt(15000, "scene_without_15s")}) {
+    EXPECT_GT(meanLevel(picture), 20.0);
+    const Vec3 colours = channelMeans(picture);
+    EXPECT_GT(colours.z, 1.3f * colours.x) << colours.x << " " << colours.y << " " << colours.z;
+  }
 }
 
 TEST(SceneBordersWithoutChild, PrintDigest) {

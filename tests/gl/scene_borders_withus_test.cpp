@@ -195,16 +195,28 @@ TEST(SceneBordersWithus, AnimationAgainstItsFormulas) {
   }
 }
 
-// The pictures through the frame composition at 800 x 600.
+// The pictures the program shows (velmora.scr applied), through the frame composition at
+// 800 x 600: the fade in from black over the first four seconds.
 TEST(SceneBordersWithus, Pictures) {
   ScenePictures<SceneBordersWithus> probe("bordersWithus");
-  // Black at the start of the fade, half way at 2.375 s, unveiled after 4 s.
-  EXPECT_LT(meanLevel(probe.pictureAt(500, "scene_withus_0_5s")), 6.0);  // the film grain alone
-  const auto half = probe.withAndWithoutOverlays(2375, "scene_withus_2_4s");
-  EXPECT_LT(meanLevel(half.with), 0.75 * meanLevel(half.without));
-  EXPECT_GT(meanLevel(half.with), 0.2 * meanLevel(half.without));
-  EXPECT_GT(meanLevel(probe.pictureAt(6000, "scene_withus_6s")), 30.0);
-  EXPECT_GT(meanLevel(probe.pictureAt(13000, "scene_withus_13s")), 30.0);
+  probe.harness.useScript();
+  // Black up to S = 0.75 (the fade still whole): only the film grain shows.
+  const TestImage black = probe.pictureAt(750, "scene_withus_0_75s");
+  EXPECT_LT(meanLevel(black), 6.0);
+  // At S = 2.375 the black quad is half transparent (a = 0.5): it leaves the scene's colours at
+  // 1 - a and their alpha at a a + (1 - a). The frame composition lays the scene's slot over black
+  // with that alpha, so over the same grain the scene comes through at (1 - a)(1 - a + a a) = 0.375
+  // of its level.
+  const double grain = meanLevel(black);
+  const auto half = probe.withAndWithoutOverlays(2375, "scene_withus_2_375s");
+  const double ratio = (meanLevel(half.with) - grain) / (meanLevel(half.without) - grain);
+  EXPECT_NEAR(ratio, 0.375, 0.04) << meanLevel(half.with) << " of " << meanLevel(half.without);
+  // After S = 4 the scene is unveiled: no overlay at all.
+  for (int sceneMs : {4040, 13000}) {
+    const auto unveiled = probe.withAndWithoutOverlays(sceneMs, "scene_withus_" + std::to_string(sceneMs) + "ms");
+    EXPECT_EQ(differingPixels(unveiled.with, unveiled.without), 0) << sceneMs;
+    EXPECT_GT(meanLevel(unveiled.with), 4.0 * grain) << sceneMs;
+  }
 }
 
 // Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.

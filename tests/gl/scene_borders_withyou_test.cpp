@@ -159,11 +159,13 @@ TEST(SceneBordersWithyou, AnimationAgainstItsFormulas) {
   }
 }
 
-// The pictures through the frame composition at 800 x 600.
+// The pictures the program shows (velmora.scr applied), through the frame composition at
+// 800 x 600: white beat flashes over the first seven seconds, the scene's own picture between them.
 TEST(SceneBordersWithyou, Pictures) {
   ScenePictures<SceneBordersWithyou> probe("bordersWithyou");
   SceneHarness& h = probe.harness;
   auto& s = *probe.scene;
+  h.useScript();
 
   // The scene opens white.
   s.time = 0;
@@ -171,11 +173,26 @@ TEST(SceneBordersWithyou, Pictures) {
   const TestImage opening = letterboxBand(h.window());
   writeTestPicture("scene_withyou_0_01s", opening);
   EXPECT_GT(meanLevel(opening), 230.0);
-  // Between beats the picture is the scene's own.
-  const auto between = probe.withAndWithoutOverlays(1900, "scene_withyou_1_9s");
-  EXPECT_EQ(differingPixels(between.with, between.without), 0);
-  EXPECT_GT(meanLevel(between.with), 6.0);
-  EXPECT_GT(meanLevel(probe.pictureAt(15000, "scene_withyou_15s")), 6.0);
+
+  // Just after each beat the picture is white again; once a beat's 0.75 s decay has passed, the
+  // picture is the scene's own, with no overlay at all.
+  struct Moment {
+    int sceneMs;
+    bool white;
+  };
+  const Moment moments[] = {{1010, true},  {1900, false}, {2810, true},  {3600, false},
+                            {4810, true},  {5600, false}, {6510, true},  {7300, false}};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.sceneMs);
+    const std::string name = "scene_withyou_" + std::to_string(m.sceneMs) + "ms";
+    if (m.white) {
+      EXPECT_GT(meanLevel(probe.pictureAt(m.sceneMs, name)), 230.0);
+    } else {
+      const auto pair = probe.withAndWithoutOverlays(m.sceneMs, name);
+      EXPECT_EQ(differingPixels(pair.with, pair.without), 0);
+      EXPECT_LT(meanLevel(pair.with), 120.0);
+    }
+  }
 }
 
 // Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -277,12 +278,11 @@ TEST(ScenePerforme, Pictures) {
   SceneHarness& h = probe.harness;
   ProbePerforme& s = *probe.scene;
 
-  // Early in the span: glow, shadows and particles over the wall.
+  h.useScript();
+  h.frame(1960, kFrameMs);
   h.frame(2000, kFrameMs);
   h.frame(2040, kFrameMs);
-  TestImage early = letterboxBand(h.window());
-  writeTestPicture("scene_performe_2s", early);
-  EXPECT_GT(meanLevel(early), 4.0);
+  writtenBand(h, "scene_performe_2s");
 
   // The glow slot is blurred: less edge energy than the normal pass. Both are read back from the
   // passes themselves.
@@ -304,27 +304,43 @@ TEST(ScenePerforme, Pictures) {
   EXPECT_GT(meanLevel(passes[ScenePass::Blur]), 1.0);
   EXPECT_LT(glowEnergy, 0.5 * normalEnergy) << glowEnergy << " vs " << normalEnergy;
 
-  // The logo at S = 16.0 (and not at S = 17): the same frame with and without the overlays.
-  auto overlayDifference = [&](int sceneMs, int demoMs, const std::string& name) {
-    s.time = sceneMs - kFrameMs;
-    h.frame(demoMs, kFrameMs);
-    TestImage with = letterboxBand(h.window());
-    writeTestPicture(name, with);
-    s.overlays = false;
-    h.frame(demoMs, 0);  // no time passes: only the overlays differ
-    s.overlays = true;
-    return differingPixels(with, letterboxBand(h.window()));
-  };
-  EXPECT_GT(overlayDifference(16000, 16000, "scene_performe_logo_16s"), 5000);
-  EXPECT_EQ(overlayDifference(17000, 17000, "scene_performe_17s"), 0);
-  EXPECT_GT(overlayDifference(22000, 22000, "scene_performe_credit_22s"), 2000);
+  // With the script's additive composite the blurred glow is laid over the normal pass: the
+  // picture is brighter than the normal pass alone.
+  const TestImage composed = writtenBand(h, "scene_performe_2.08s");
+  EXPECT_GT(meanLevel(composed), 1.1 * meanLevel(passes[ScenePass::NormalPass]) + 2.0)
+      << meanLevel(composed) << " vs " << meanLevel(passes[ScenePass::NormalPass]);
 
-  // Late in the span, after the credits.
-  s.time = 25000 - kFrameMs;
-  h.frame(25000, kFrameMs);
-  TestImage late = letterboxBand(h.window());
-  writeTestPicture("scene_performe_25s", late);
-  EXPECT_GT(meanLevel(late), 4.0);
+  // The logo at S = 16.0 and the credit at 22.0, not at S = 17: the same frame with and without the
+  // overlays. While an image is fully shown its fifteen copies coincide and its letters, the
+  // image added to the tints, come out light grey where the scene alone has next to no such pixels.
+  auto withAndWithout = [&](int sceneMs, const std::string& name) {
+    s.time = sceneMs - kFrameMs;
+    h.frame(sceneMs, kFrameMs);
+    const TestImage with = writtenBand(h, name);
+    s.overlays = false;
+    h.frame(sceneMs, 0);  // no time passes: only the overlays differ
+    s.overlays = true;
+    return std::pair{with, writtenBand(h, name + "_no_overlays")};
+  };
+  auto lightGrey = [](const TestImage& image) {
+    int n = 0;
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+      if (std::min({image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]}) > 150) ++n;
+    return n;
+  };
+  struct Shown {
+    int sceneMs, changed, letters;
+  };
+  for (Shown shown : {Shown{16000, 5000, 3000}, Shown{22000, 2000, 1500}}) {
+    SCOPED_TRACE(shown.sceneMs);
+    const int letters = shown.letters;
+    const auto [with, without] = withAndWithout(shown.sceneMs, "scene_performe_" + std::to_string(shown.sceneMs) + "ms");
+    EXPECT_GT(differingPixels(with, without), shown.changed);
+    EXPECT_GT(lightGrey(with), letters) << lightGrey(without);
+    EXPECT_LT(lightGrey(without), letters / 20);
+  }
+  const auto [with17, without17] = withAndWithout(17000, "scene_performe_17000ms");
+  EXPECT_EQ(differingPixels(with17, without17), 0);
 }
 
 // Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.
