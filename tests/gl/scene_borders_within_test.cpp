@@ -10,6 +10,7 @@
 
 #include "engine/billboard.h"
 #include "engine/camera.h"
+#include "engine/object3d.h"
 #include "engine/random.h"
 #include "hold_display.h"
 #include "scenes/scene_borders_within.h"
@@ -17,6 +18,8 @@
 #include "support/cube_cloud_checks.h"
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
+#include "support/scene_motion_checks.h"
+#include "support/scene_probe.h"
 
 namespace {
 
@@ -117,24 +120,6 @@ TEST(SceneBordersWithin, AnimationAtChosenTimes) {
 
   SceneHarness h("-");
   ProbeWithin& s = addSceneOnSpan<ProbeWithin>(h, "bordersWithin");
-  Camera& camera = *s.camera;
-  // The camera wanders; every other field keeps what the script or the flow charts put there.
-  camera.zoom = 0.7f;
-  camera.roll = 11.0f;
-  camera.fov = 61.0f;
-  for (float t : {78.8f, 95.0f, 109.0f}) {
-    SCOPED_TRACE(t);
-    s.demoTime = t;
-    s.animateCamera();
-    const Vec3 p = Vec3(0.01234f, 0.03234f, 0.023345f) * t;
-    EXPECT_FLOAT_EQ(camera.position.x, 3.72f * s.fs(0, p, 7));
-    EXPECT_FLOAT_EQ(camera.position.y, 3.2f * s.fs(1, p, 7));
-    EXPECT_FLOAT_EQ(camera.position.z, -10.0f + 5.2f * s.fs(2, p, 7));
-    EXPECT_EQ(camera.look.z, 10.0f);
-    EXPECT_EQ(camera.zoom, 0.7f);
-    EXPECT_EQ(camera.roll, 11.0f);
-    EXPECT_EQ(camera.fov, 61.0f);
-  }
 
   // The halos swell and the glow sharpens on the beats; after the trains both rest.
   s.glowBlurAmount = 0.45f;
@@ -181,6 +166,56 @@ TEST(SceneBordersWithin, AnimationAtChosenTimes) {
   EXPECT_GT(drawCredit(0.2f), 1000);
 }
 
+// The animation at chosen frames, against values worked out from the scene's description: the
+// wandering camera (zoom, field of view and roll keep what the script gave them), the light and
+// halos with their beat sizes, the cloud scattered by the field of seeds 111, 121 and 131 with its
+// two ramps, the particles' drift with the z step damped to a quarter.
+TEST(SceneBordersWithin, AnimationAgainstItsFormulas) {
+  SceneHarness h("-");
+  ProbeWithin& s = addSceneOnSpan<ProbeWithin>(h, "bordersWithin");
+  NoiseField field(6, 111, 121, 131);
+  Camera& camera = *s.camera;
+  camera.zoom = 0.7f;
+  camera.roll = 11.0f;
+  camera.fov = 61.0f;
+
+  struct Moment {
+    int sceneMs, demoMs, deltaMs;
+  };
+  // The first frame; S = 4.5 and 12 where the layers' shear and the cloud's widening start; half way
+  // up both ramps; S = 20 with both ramps done; the last frame and a step back; a scene clock that
+  // lags the demo time, after the beats have ended (T > 104.9125).
+  const Moment moments[] = {{40, 44840, 40},       {4500, 49300, 40},   {8250, 53050, 40},
+                            {16000, 60800, 40},    {20000, 64800, 40},  {30160, 74960, 40},
+                            {30120, 74920, -40},   {3000, 72000, 40}};
+  const int cubes[] = {0, 1, 59, 60, 200, 419};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.sceneMs);
+    const std::vector<Vec3> particlesBefore = particlePositions(s);
+    drawSceneFrame(h, s, m.sceneMs, m.demoMs, m.deltaMs);
+    const float S = m.sceneMs / 1000.0f;
+    const float T = m.demoMs / 1000.0f + 34.0f;
+    const float dt = m.deltaMs / 1000.0f;
+
+    const Vec3 p(0.01234f * T, 0.03234f * T, 0.023345f * T);
+    expectCameraPose(camera, {Vec3(3.72f * field.fs(0, p, 7), 3.2f * field.fs(1, p, 7), 5.2f * field.fs(2, p, 7) - 10.0f),
+                              Vec3(0.0f, 0.0f, 10.0f), 0.7f, 61.0f, 11.0f});
+    expectLightAndHalos(s, 0.5 * S, T);
+    // Two trains of 33 beats, from T = 42.6625 (weight 0.9) and 43.5125.
+    const float haloScale = 0.75f + 4.25f * std::pow(beatTrains(T, 42.6625f, 43.5125f, 33, 0.9f), 6.0f);
+    for (unsigned int halo = 0; halo < 2; ++halo)
+      expectVecNear(billboardOf(s, halo).size, Vec3(8.0f, 4.0f, 5.0f) * haloScale, "halo size");
+
+    const CloudScatter scatter{rampIn(S, 12.0f, 8.0f), rampIn(S, 4.5f, 7.5f), 0.001f, 0.7f, 0.02f, {6, 7, 6}};
+    for (int k : cubes) {
+      // Layers of 12 rows of 5, from the back layer z = -3.
+      const Vec3 b(k % 5 - 2.0f, (k / 5) % 12 - 5.5f, k / 60 - 3.0f);
+      expectVecNear(gridCubeOf(s, k).position, scatteredCube(field, scatter, b, k + 1, T), "cube " + std::to_string(k));
+    }
+    expectParticlesDrifted(s, field, particlesBefore, {0.1f, 0.25f}, S, dt, {0, 7, 149});
+  }
+}
+
 TEST(SceneBordersWithin, Pictures) {
   SceneHarness h("-");
   ProbeWithin& s = addSceneOnSpan<ProbeWithin>(h, "bordersWithin");
@@ -215,6 +250,19 @@ TEST(SceneBordersWithin, Pictures) {
   const TestImage latePlain = withoutOverlays("scene_within_no_overlay_27s");
   EXPECT_GT(meanLevel(latePlain), 20.0);
   EXPECT_LT(meanLevel(late), 0.7 * meanLevel(latePlain));
+}
+
+// The pictures the program shows (velmora.scr applied, which composites the glow additively).
+TEST(SceneBordersWithin, PicturesWithTheScript) {
+  ScenePictures<SceneBordersWithin> probe("bordersWithin");
+  probe.harness.useScript();
+  // S = 20.05: the white flash.
+  EXPECT_GT(meanLevel(probe.pictureAt(20050, "scene_within_script_flash_20.05s")), 120.0);
+  // S = 27: both images gone; the first block still lays its black tint quad, which the additive
+  // composite's blend function (ONE, ONE) adds to the picture as nothing.
+  const auto late = probe.withAndWithoutOverlays(27000, "scene_within_script_27s");
+  EXPECT_EQ(differingPixels(late.with, late.without), 0);
+  EXPECT_GT(meanLevel(late.with), 20.0);
 }
 
 TEST(SceneBordersWithinChild, PrintDigest) {

@@ -7,15 +7,18 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/billboard.h"
 #include "engine/camera.h"
+#include "engine/object3d.h"
 #include "engine/random.h"
 #include "hold_display.h"
 #include "scenes/scene_borders_withme.h"
 #include "support/cube_cloud_checks.h"
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
+#include "support/scene_motion_checks.h"
 
 namespace {
 
@@ -106,13 +109,17 @@ TEST(SceneBordersWithme, BuildsItsTableWhateverTheGeneratorHeld) {
 
 namespace {
 
+// The scene's noise field, built afresh from its seeds.
+NoiseField withmeField() { return NoiseField(6, 100, 101, 102); }
+
 // The demo time (ms) in the span at which the zoom surges highest, and that zoom.
-std::pair<int, float> highestSurge(ProbeWithme& s) {
+std::pair<int, float> highestSurge() {
+  NoiseField field = withmeField();
   std::pair<int, float> best{kSpanStartMs, 0.0f};
   for (int ms = kSpanStartMs; ms < kSpanEndMs; ms += 20) {
     const float t = ms / 1000.0f + 49.0f;
     const Vec3 p = Vec3(0.01234f, 0.01444f, 0.01115f) * (t + 30.5f);
-    const float zoom = SceneBordersWithme::zoomFor(s.fs(0, p, 7));
+    const float zoom = SceneBordersWithme::zoomFor(field.fs(0, p, 7));
     if (zoom > best.second) best = {ms, zoom};
   }
   return best;
@@ -139,25 +146,26 @@ TEST(SceneBordersWithme, AnimationAtChosenTimes) {
   SceneHarness h("-");
   ProbeWithme& s = addSceneOnSpan<ProbeWithme>(h, "bordersWithme");
   Camera& camera = *s.camera;
+  NoiseField field = withmeField();
   camera.fov = 61.0f;
   camera.pitch = 3.0f;
   camera.lookAtYaw = 7.0f;
-  const int surgeMs = highestSurge(s).first;
+  const int surgeMs = highestSurge().first;
   for (float t : {124.0f, surgeMs / 1000.0f + 49.0f, 150.0f}) {
     SCOPED_TRACE(t);
     s.demoTime = t;
     s.animateCamera();
     const Vec3 p = Vec3(0.01234f, 0.01444f, 0.01115f) * (t + 30.5f);
-    EXPECT_FLOAT_EQ(camera.zoom, SceneBordersWithme::zoomFor(s.fs(0, p, 7)));
+    EXPECT_FLOAT_EQ(camera.zoom, SceneBordersWithme::zoomFor(field.fs(0, p, 7)));
     EXPECT_EQ(camera.position.x, 0.0f);
-    EXPECT_FLOAT_EQ(camera.position.y, 9.2f * s.fs(1, p, 7));
-    EXPECT_FLOAT_EQ(camera.position.z, s.fs(2, p, 7) - 10.0f);
+    EXPECT_FLOAT_EQ(camera.position.y, 9.2f * field.fs(1, p, 7));
+    EXPECT_FLOAT_EQ(camera.position.z, field.fs(2, p, 7) - 10.0f);
     // Always looking at the point just in front of the column.
     const Vec3 target = camera.position + camera.look;
     EXPECT_NEAR(target.x, 0.0f, 1e-5);
     EXPECT_NEAR(target.y, 0.0f, 1e-5);
     EXPECT_NEAR(target.z, -2.0f, 1e-5);
-    EXPECT_FLOAT_EQ(camera.roll, 123.0f * s.fs(2, p * 0.77f, 7));
+    EXPECT_FLOAT_EQ(camera.roll, 123.0f * field.fs(2, p * 0.77f, 7));
     EXPECT_EQ(camera.fov + camera.pitch + camera.lookAtYaw, 71.0f);
   }
 
@@ -169,6 +177,58 @@ TEST(SceneBordersWithme, AnimationAtChosenTimes) {
   }
 }
 
+// The animation at chosen frames, against values worked out from the scene's description: the
+// camera's zoom surges, height, depth and roll in the field of seeds 100, 101 and 102, always aimed
+// at (0, 0, -2) (its field of view keeps what the script gave it); the light and halos with their
+// one swell; the column scattered with its two ramps; the particles' drift with the z step damped
+// to a quarter.
+TEST(SceneBordersWithme, AnimationAgainstItsFormulas) {
+  SceneHarness h("-");
+  ProbeWithme& s = addSceneOnSpan<ProbeWithme>(h, "bordersWithme");
+  NoiseField field = withmeField();
+  s.camera->fov = 61.0f;
+
+  struct Moment {
+    int sceneMs, demoMs, deltaMs;
+  };
+  // The first frame; S = 7.3 where the slices start to part and half way; S = 11.5 (T = 135.5) where
+  // the widening and the halos' swell start; T = 137 and 138.5 (the swell's top and end, the
+  // widening half way and done); the highest zoom surge; the last frame and a step back; a scene
+  // clock that lags the demo time.
+  const int surgeMs = highestSurge().first;
+  const Moment moments[] = {{40, 75040, 40},     {7300, 82300, 40},       {9050, 84050, 40},
+                            {11500, 86500, 40},  {13000, 88000, 40},      {14500, 89500, 40},
+                            {surgeMs - kSpanStartMs, surgeMs, 40},        {25960, 100960, 40},
+                            {25920, 100920, -40}, {3000, 88000, 40}};
+  const int cubes[] = {0, 3, 15, 16, 330, 639};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.sceneMs);
+    const std::vector<Vec3> particlesBefore = particlePositions(s);
+    drawSceneFrame(h, s, m.sceneMs, m.demoMs, m.deltaMs);
+    const float S = m.sceneMs / 1000.0f;
+    const float T = m.demoMs / 1000.0f + 49.0f;
+    const float dt = m.deltaMs / 1000.0f;
+
+    const Vec3 p = Vec3(0.01234f, 0.01444f, 0.01115f) * (T + 30.5f);
+    const Vec3 position(0.0f, 9.2f * field.fs(1, p, 7), field.fs(2, p, 7) - 10.0f);
+    const float zoom = 7.4f * std::pow(std::fabs(field.fs(0, p, 7)), 8.0f) + 0.3f;
+    expectCameraPose(*s.camera, {position, Vec3(0.0f, 0.0f, -2.0f) - position, zoom, 61.0f,
+                                 123.0f * field.fs(2, p * 0.77f, 7)});
+    expectLightAndHalos(s, 0.5 * S, T);
+    const float swell = 1.0f + 2.0f * envelope(T, 135.5f, 137.0f, 2.0f, 1.5f, 0.25f);
+    for (unsigned int halo = 0; halo < 2; ++halo)
+      expectVecNear(billboardOf(s, halo).size, Vec3(8.0f, 4.0f, 5.0f) * swell, "halo size");
+
+    const CloudScatter scatter{rampIn(S, 11.5f, 3.0f), rampIn(S, 7.3f, 3.5f), 0.00003f, 0.3f * 0.7f, 0.0f, {7, 6, 7}};
+    for (int k : cubes) {
+      // Slices of 4 x 4 along z, from the far end z = -19.5.
+      const Vec3 b(k % 4 - 1.5f, (k / 4) % 4 - 1.5f, k / 16 - 19.5f);
+      expectVecNear(gridCubeOf(s, k).position, scatteredCube(field, scatter, b, k + 1, T), "cube " + std::to_string(k));
+    }
+    expectParticlesDrifted(s, field, particlesBefore, {0.1f, 0.25f}, S, dt, {0, 1, 299});
+  }
+}
+
 TEST(SceneBordersWithme, Pictures) {
   SceneHarness h("-");
   ProbeWithme& s = addSceneOnSpan<ProbeWithme>(h, "bordersWithme");
@@ -176,11 +236,17 @@ TEST(SceneBordersWithme, Pictures) {
     return frameAtSceneTime(h, s, kSpanStartMs, demoMs - kSpanStartMs, name);
   };
   // The compact column early; the column spread into its slices with the halos swollen.
-  EXPECT_GT(meanLevel(frameAt(kSpanStartMs + 2000, "scene_withme_2s")), 20.0);
-  EXPECT_GT(meanLevel(frameAt(kSpanStartMs + 12500, "scene_withme_12.5s")), 20.0);
+  // The column in front of the backdrop, whose colours (offset (0.4, 0.4, 1.82) x 0.75, scale
+  // (0.56, 0.74, 1.526) x 5.1) make it blue.
+  for (const TestImage& picture : {frameAt(kSpanStartMs + 2000, "scene_withme_2s"),
+                                   frameAt(kSpanStartMs + 12500, "scene_withme_12.5s")}) {
+    EXPECT_GT(meanLevel(picture), 20.0);
+    const Vec3 colours = channelMeans(picture);
+    EXPECT_GT(colours.z, 1.3f * colours.x) << colours.x << " " << colours.y << " " << colours.z;
+  }
 
   // The highest zoom surge of the span, and the same frame with the zoom held at rest.
-  const auto [surgeMs, surgeZoom] = highestSurge(s);
+  const auto [surgeMs, surgeZoom] = highestSurge();
   EXPECT_GT(surgeZoom, 0.6f);
   const TestImage surge = frameAt(surgeMs, "scene_withme_surge");
   EXPECT_GT(meanLevel(surge), 15.0);

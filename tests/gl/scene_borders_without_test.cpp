@@ -6,20 +6,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/billboard.h"
 #include "engine/camera.h"
+#include "engine/object3d.h"
 #include "engine/random.h"
 #include "hold_display.h"
 #include "scenes/scene_borders_without.h"
 #include "support/cube_cloud_checks.h"
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
+#include "support/scene_motion_checks.h"
 
 namespace {
 
 constexpr int kSpanStartMs = 26500;
+constexpr double kPi = 3.14159265358979;
 
 using ProbeWithout = SceneProbe<SceneBordersWithout>;
 
@@ -117,6 +122,7 @@ TEST(SceneBordersWithout, AnimationAtChosenTimes) {
   SceneHarness h("-");
   ProbeWithout& s = addSceneOnSpan<ProbeWithout>(h, "bordersWithout");
   Camera& camera = *s.camera;
+  NoiseField field(6, 100, 101, 102);
   // Fields the scene does not write keep what the script or the flow charts put there.
   camera.fov = 61.0f;
   camera.pitch = 3.0f;
@@ -131,11 +137,11 @@ TEST(SceneBordersWithout, AnimationAtChosenTimes) {
     camera.roll = -99.0f;
     s.animateCamera();
     const Vec3 p = Vec3(0.01234f, 0.03234f, 0.023345f) * t;
-    EXPECT_FLOAT_EQ(camera.zoom, 0.52f + 0.32f * s.fs(0, p, 7));
-    EXPECT_FLOAT_EQ(camera.roll, 173.2f * s.fs(1, p, 7));
+    EXPECT_FLOAT_EQ(camera.zoom, 0.52f + 0.32f * field.fs(0, p, 7));
+    EXPECT_FLOAT_EQ(camera.roll, 173.2f * field.fs(1, p, 7));
     EXPECT_EQ(camera.position.x, 0.0f);
     EXPECT_EQ(camera.position.y, 0.0f);
-    EXPECT_FLOAT_EQ(camera.position.z, -10.0f + 6.2f * s.fs(2, p, 7));
+    EXPECT_FLOAT_EQ(camera.position.z, -10.0f + 6.2f * field.fs(2, p, 7));
     EXPECT_EQ(camera.look.z, 10.0f);
     EXPECT_EQ(camera.fov, 61.0f);
     EXPECT_EQ(camera.pitch + camera.yaw + camera.lookAtRoll + camera.lookAtPitch + camera.lookAtYaw, 25.0f);
@@ -155,6 +161,60 @@ TEST(SceneBordersWithout, AnimationAtChosenTimes) {
   EXPECT_EQ(s.savedParticlePositions[7].y, 4.0f);
   // The halos keep their built size.
   EXPECT_EQ(s.halo(1)->size.x, 8.0f);
+}
+
+// The animation at chosen frames, against values worked out from the scene's description: the
+// camera zooming, rolling and moving along z in the field of seeds 100, 101 and 102 (its field of
+// view keeps what the script gave it), the light and halos, the slab scattered with its two ramps,
+// the particles' drift (z step damped to a tenth) and the wave of their glow copies on the beats.
+TEST(SceneBordersWithout, AnimationAgainstItsFormulas) {
+  SceneHarness h("-");
+  ProbeWithout& s = addSceneOnSpan<ProbeWithout>(h, "bordersWithout");
+  NoiseField field(6, 100, 101, 102);
+  s.camera->fov = 61.0f;
+
+  struct Moment {
+    int sceneMs, demoMs, deltaMs;
+  };
+  // The first frame; the first beat's start (T = 53.4) and a beat; S = 6 where the layers' shear
+  // starts and half way up it; S = 16 where the widening starts; the last frame and a step back; a
+  // scene clock ahead of the demo time, on the widening ramp.
+  const Moment moments[] = {{40, 26540, 40},     {2900, 29400, 40},  {3500, 30000, 40},
+                            {6000, 32500, 40},   {8500, 35000, 40},  {16000, 42500, 40},
+                            {18260, 44760, 40},  {18220, 44720, -40}, {19000, 44000, 40}};
+  const int cubes[] = {0, 9, 99, 100, 250, 399};
+  const unsigned int particles[] = {0, 3, 74};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.sceneMs);
+    const std::vector<Vec3> particlesBefore = particlePositions(s);
+    drawSceneFrame(h, s, m.sceneMs, m.demoMs, m.deltaMs);
+    const float S = m.sceneMs / 1000.0f;
+    const float T = m.demoMs / 1000.0f + 24.0f;
+    const float dt = m.deltaMs / 1000.0f;
+
+    const Vec3 p(0.01234f * T, 0.03234f * T, 0.023345f * T);
+    expectCameraPose(*s.camera, {Vec3(0.0f, 0.0f, 6.2f * field.fs(2, p, 7) - 10.0f), Vec3(0.0f, 0.0f, 10.0f),
+                                 0.32f * field.fs(0, p, 7) + 0.52f, 61.0f, 173.2f * field.fs(1, p, 7)});
+    expectLightAndHalos(s, 0.5 * S, T);
+    expectVecNear(billboardOf(s, 1).size, Vec3(8.0f, 4.0f, 5.0f), "halo size");
+
+    const CloudScatter scatter{rampIn(S, 16.0f, 6.0f), rampIn(S, 6.0f, 5.0f), 0.00003f, 0.3f * 0.7f, 0.0f, {7, 6, 7}};
+    for (int k : cubes) {
+      // Layers of 10 x 10, from the back layer z = -1.5.
+      const Vec3 b(k % 10 - 4.5f, (k / 10) % 10 - 4.5f, k / 100 - 1.5f);
+      expectVecNear(gridCubeOf(s, k).position, scatteredCube(field, scatter, b, k + 1, T), "cube " + std::to_string(k));
+    }
+    expectParticlesDrifted(s, field, particlesBefore, {0.1f, 0.1f}, S, dt, {std::begin(particles), std::end(particles)});
+    // Two trains of 11 beats, from T = 53.4 and 54.25.
+    const double pulse = beatTrains(T, 53.4f, 54.25f, 11, 1.0f);
+    for (unsigned int n : particles) {
+      const Vec3 at = driftedParticle(field, particlesBefore[n], 0.1f, 0.1f, dt);
+      const double r = 0.5 * std::sqrt(double(at.x) * at.x + double(at.y) * at.y);
+      const double spread = 0.5 * 5.0 * pulse * std::sin(1.5 * kPi * 2.0 * S + kPi * r) / (r + 1.0);
+      EXPECT_NEAR(billboardOf(s, s.haloCount + n).glowSpread, spread, 1e-4) << n;
+      EXPECT_EQ(s.savedParticlePositions[n].x, billboardOf(s, s.haloCount + n).position.x) << n;
+    }
+  }
 }
 
 // The pictures a viewer sees, through the frame composition with letterbox and grain.
@@ -189,7 +249,13 @@ TEST(SceneBordersWithout, Pictures) {
   const TestImage slab = frameAt(6000, "scene_without_6s");
   EXPECT_EQ(differingPixels(slab, withoutOverlays("scene_without_no_overlay_6s")), 0);
   EXPECT_GT(meanLevel(slab), 30.0);
-  EXPECT_GT(meanLevel(frameAt(15000, "scene_without_15s")), 20.0);
+  // The slab's warm cubes and reddish particles hang in front of the backdrop, whose colour scale
+  // (0.56, 0.74, 1.526) makes it blue.
+  for (const TestImage& picture : {slab, frameAt(15000, "scene_without_15s")}) {
+    EXPECT_GT(meanLevel(picture), 20.0);
+    const Vec3 colours = channelMeans(picture);
+    EXPECT_GT(colours.z, 1.3f * colours.x) << colours.x << " " << colours.y << " " << colours.z;
+  }
 }
 
 TEST(SceneBordersWithoutChild, PrintDigest) {

@@ -17,6 +17,7 @@
 #include "hold_display.h"
 #include "scenes/scene_borders_withus.h"
 #include "support/scene_harness.h"
+#include "support/scene_motion_checks.h"
 #include "support/scene_probe.h"
 
 namespace {
@@ -142,16 +143,80 @@ TEST(SceneBordersWithus, ConstructionAndAnimation) {
   EXPECT_NEAR(scene->world.objects[scene->lightIndex]->position.x, 12.5 * std::cos(angle), 1e-4);
 }
 
-// The pictures through the frame composition at 800 x 600.
+// The animation at chosen frames, against values worked out from the scene's description: the
+// camera zooming, rolling and moving along its axis in the field of seeds 100, 101 and 102 at
+// T = demo time + 62 (its x, y, look and field of view keep what they had); the light on
+// U = S + 13 and the halos; the strip bent by the field with its ramps on U; particles that never
+// move.
+TEST(SceneBordersWithus, AnimationAgainstItsFormulas) {
+  SceneHarness h("bordersWithus");
+  auto& s = dynamic_cast<SceneBordersWithus&>(*h.scene());
+  NoiseField field(6, 100, 101, 102);
+  s.camera->fov = 61.0f;
+  const std::vector<Vec3> built = particlePositions(s);
+
+  struct Moment {
+    int sceneMs, demoMs, deltaMs;
+  };
+  // The first frame (f1 at 0); half way up f1; S = 5 where it reaches 1; the last frame and a step
+  // back; a scene clock that lags the demo time.
+  const Moment moments[] = {{40, 120040, 40},     {2500, 122500, 40},  {5000, 125000, 40},
+                            {14960, 134960, 40},  {14920, 134920, -40}, {1000, 130000, 40}};
+  const int cubes[] = {0, 2, 3, 374, 749};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.sceneMs);
+    drawSceneFrame(h, s, m.sceneMs, m.demoMs, m.deltaMs);
+    const float U = m.sceneMs / 1000.0f + 13.0f;
+    const float T = m.demoMs / 1000.0f + 62.0f;
+
+    const Vec3 p(0.01234f * T, 0.03234f * T, 0.023345f * T);
+    expectCameraPose(*s.camera, {Vec3(0.0f, 0.0f, 6.2f * field.fs(2, p, 7) - 10.0f), Vec3(0.0f, 0.0f, 10.0f),
+                                 0.32f * field.fs(0, p, 7) + 0.52f, 61.0f, 173.2f * field.fs(1, p, 7)});
+    expectLightAndHalos(s, 0.5 * U, T);
+    expectVecNear(billboardOf(s, 1).size, Vec3(16.0f, 4.0f, 5.0f), "halo size");
+
+    const float f1 = rampIn(U, 12.0f, 6.0f);
+    const float f2 = rampIn(U, 6.0f, 6.0f);
+    const float g = 0.01f * f1 + 0.012f;
+    for (int k : cubes) {
+      // Three columns a quarter apart, 250 rows an eighth apart, centred on the origin.
+      const Vec3 P(0.25f * (k % 3 - 1), 0.125f * (k / 3 - 124.5f), 0.0f);
+      const Vec3 q(0.123f * cosf(12.2f * g * P.x) + 0.034f * T + 10.0f, g * P.y + 0.3f * f2 * P.z * 0.7f + 10.0f,
+                   (0.01f * f1 + 0.002f) * P.z + 10.0f);
+      expectVecNear(gridCubeOf(s, k).position,
+                    Vec3(12.5f * field.fs(0, q, 6), 12.5f * field.fs(1, q, 7), 12.5f * field.fs(2, q, 6)),
+                    "cube " + std::to_string(k));
+    }
+    for (unsigned int n : {0u, 150u, 299u}) {
+      const Billboard& particle = billboardOf(s, s.haloCount + n);
+      expectVecNear(particle.position, built[n], "particle " + std::to_string(n));
+      EXPECT_EQ(particle.time, 0.0f);
+    }
+  }
+}
+
+// The pictures the program shows (velmora.scr applied), through the frame composition at
+// 800 x 600: the fade in from black over the first four seconds.
 TEST(SceneBordersWithus, Pictures) {
   ScenePictures<SceneBordersWithus> probe("bordersWithus");
-  // Black at the start of the fade, half way at 2.375 s, unveiled after 4 s.
-  EXPECT_LT(meanLevel(probe.pictureAt(500, "scene_withus_0_5s")), 6.0);  // the film grain alone
-  const auto half = probe.withAndWithoutOverlays(2375, "scene_withus_2_4s");
-  EXPECT_LT(meanLevel(half.with), 0.75 * meanLevel(half.without));
-  EXPECT_GT(meanLevel(half.with), 0.2 * meanLevel(half.without));
-  EXPECT_GT(meanLevel(probe.pictureAt(6000, "scene_withus_6s")), 30.0);
-  EXPECT_GT(meanLevel(probe.pictureAt(13000, "scene_withus_13s")), 30.0);
+  probe.harness.useScript();
+  // Black up to S = 0.75 (the fade still whole): only the film grain shows.
+  const TestImage black = probe.pictureAt(750, "scene_withus_0_75s");
+  EXPECT_LT(meanLevel(black), 6.0);
+  // At S = 2.375 the black quad is half transparent (a = 0.5): it leaves the scene's colours at
+  // 1 - a and their alpha at a a + (1 - a). The frame composition lays the scene's slot over black
+  // with that alpha, so over the same grain the scene comes through at (1 - a)(1 - a + a a) = 0.375
+  // of its level.
+  const double grain = meanLevel(black);
+  const auto half = probe.withAndWithoutOverlays(2375, "scene_withus_2_375s");
+  const double ratio = (meanLevel(half.with) - grain) / (meanLevel(half.without) - grain);
+  EXPECT_NEAR(ratio, 0.375, 0.04) << meanLevel(half.with) << " of " << meanLevel(half.without);
+  // After S = 4 the scene is unveiled: no overlay at all.
+  for (int sceneMs : {4040, 13000}) {
+    const auto unveiled = probe.withAndWithoutOverlays(sceneMs, "scene_withus_" + std::to_string(sceneMs) + "ms");
+    EXPECT_EQ(differingPixels(unveiled.with, unveiled.without), 0) << sceneMs;
+    EXPECT_GT(meanLevel(unveiled.with), 4.0 * grain) << sceneMs;
+  }
 }
 
 // Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.

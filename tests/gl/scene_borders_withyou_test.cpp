@@ -15,6 +15,7 @@
 #include "hold_display.h"
 #include "scenes/scene_borders_withyou.h"
 #include "support/scene_harness.h"
+#include "support/scene_motion_checks.h"
 #include "support/scene_probe.h"
 
 namespace {
@@ -104,11 +105,67 @@ TEST(SceneBordersWithyou, ConstructionAndAnimation) {
   EXPECT_FLOAT_EQ(scene->particle(9)->time, scene->sceneTime + 16.0f);
 }
 
-// The pictures through the frame composition at 800 x 600.
+// The animation at chosen frames, against values worked out from the scene's description: the
+// camera in the field of seeds 100, 101 and 102 at T = demo time - 5, high above the carpet with the
+// cube of a sum and aimed at the origin (zoom, field of view and roll keep what the script gave
+// them); the light on U = S + 16 and the halos; the carpet's two-stage warp with its ramps on U; the
+// particles sampling the field at 0.15 times their place, the z step damped to three quarters.
+TEST(SceneBordersWithyou, AnimationAgainstItsFormulas) {
+  SceneHarness h("bordersWithyou");
+  auto& s = dynamic_cast<SceneBordersWithyou&>(*h.scene());
+  NoiseField field(6, 100, 101, 102);
+  s.camera->zoom = 0.25f;
+  s.camera->fov = 61.0f;
+  s.camera->roll = 11.0f;
+
+  struct Moment {
+    int sceneMs, demoMs, deltaMs;
+  };
+  // The first frame (f1 at 0.75); half way up f1; S = 2 where f1 reaches 1; later on; the last frame
+  // and a step back; a scene clock run back below 0 (U < 16).
+  const Moment moments[] = {{40, 165040, 40},     {1000, 166000, 40},     {2000, 167000, 40},
+                            {10000, 175000, 40},  {22260, 187260, 40},    {22220, 187220, -40},
+                            {-500, 170000, -40}};
+  const int cubes[] = {0, 24, 312, 600, 624};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.sceneMs);
+    const std::vector<Vec3> particlesBefore = particlePositions(s);
+    drawSceneFrame(h, s, m.sceneMs, m.demoMs, m.deltaMs);
+    const float U = m.sceneMs / 1000.0f + 16.0f;
+    const float T = m.demoMs / 1000.0f - 5.0f;
+    const float dt = m.deltaMs / 1000.0f;
+
+    const Vec3 p(0.01234f * T, 0.03234f * T, 0.023345f * T);
+    const Vec3 position(2.32f * field.fs(0, p, 7), 343.2f * std::pow(std::fabs(field.fs(1, p, 7)), 3.0f),
+                        2.2f * field.fs(2, p, 7) - 10.0f);
+    expectCameraPose(*s.camera, {position, position * -1.0f, 0.25f, 61.0f, 11.0f});
+    expectLightAndHalos(s, 0.5 * U, T);
+    expectVecNear(billboardOf(s, 0).size, Vec3(8.0f, 2.0f, 5.0f), "halo size");
+
+    const float g = 0.01f * rampIn(U, 12.0f, 6.0f);
+    const float f2 = rampIn(U, 6.0f, 6.0f);
+    for (int k : cubes) {
+      // The carpet: 25 x 25 points a quarter apart in the plane z = 0, row by row.
+      Vec3 P(0.25f * (k % 25 - 12), 0.25f * (k / 25 - 12), 0.0f);
+      Vec3 q((g + 0.012f) * P.x + 0.034f * T + 10.0f, (g + 0.012f) * P.y + 0.3f * f2 * P.z * 0.7f + 10.0f,
+             (g + 0.002f) * P.z + 10.0f);
+      P = Vec3(12.5f * field.fs(0, q, 2), 12.5f * field.fs(1, q, 1), 12.5f * field.fs(2, q, 2));
+      q = Vec3((g + 0.0512f) * P.x + 20.0f, (g + 0.06712f) * P.y + 20.0f, (g + 0.0702f) * P.z + 20.0f);
+      expectVecNear(gridCubeOf(s, k).position,
+                    Vec3(6.5f * field.fs(0, q, 6), 6.5f * field.fs(1, q, 5), 6.5f * field.fs(2, q, 6)),
+                    "cube " + std::to_string(k));
+    }
+    expectParticlesDrifted(s, field, particlesBefore, {0.15f, 0.75f}, U, dt, {0, 1, 99});
+  }
+}
+
+// The pictures the program shows (velmora.scr applied), through the frame composition at
+// 800 x 600: white beat flashes over the first seven seconds, the scene's own picture between them.
 TEST(SceneBordersWithyou, Pictures) {
   ScenePictures<SceneBordersWithyou> probe("bordersWithyou");
   SceneHarness& h = probe.harness;
   auto& s = *probe.scene;
+  h.useScript();
 
   // The scene opens white.
   s.time = 0;
@@ -116,11 +173,26 @@ TEST(SceneBordersWithyou, Pictures) {
   const TestImage opening = letterboxBand(h.window());
   writeTestPicture("scene_withyou_0_01s", opening);
   EXPECT_GT(meanLevel(opening), 230.0);
-  // Between beats the picture is the scene's own.
-  const auto between = probe.withAndWithoutOverlays(1900, "scene_withyou_1_9s");
-  EXPECT_EQ(differingPixels(between.with, between.without), 0);
-  EXPECT_GT(meanLevel(between.with), 6.0);
-  EXPECT_GT(meanLevel(probe.pictureAt(15000, "scene_withyou_15s")), 6.0);
+
+  // Just after each beat the picture is white again; once a beat's 0.75 s decay has passed, the
+  // picture is the scene's own, with no overlay at all.
+  struct Moment {
+    int sceneMs;
+    bool white;
+  };
+  const Moment moments[] = {{1010, true},  {1900, false}, {2810, true},  {3600, false},
+                            {4810, true},  {5600, false}, {6510, true},  {7300, false}};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.sceneMs);
+    const std::string name = "scene_withyou_" + std::to_string(m.sceneMs) + "ms";
+    if (m.white) {
+      EXPECT_GT(meanLevel(probe.pictureAt(m.sceneMs, name)), 230.0);
+    } else {
+      const auto pair = probe.withAndWithoutOverlays(m.sceneMs, name);
+      EXPECT_EQ(differingPixels(pair.with, pair.without), 0);
+      EXPECT_LT(meanLevel(pair.with), 120.0);
+    }
+  }
 }
 
 // Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.

@@ -4,10 +4,12 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "scenes/scene_performe.h"
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
+#include "support/scene_motion_checks.h"
 
 namespace {
 
@@ -148,6 +151,50 @@ TEST(ScenePerforme, RenderArithmetic) {
   EXPECT_EQ(s.gridCube(17)->rotation.z, rotation.z);
 }
 
+// The animation at chosen frames, against values worked out from the scene's description: a
+// camera that stays where it was built, the light on its path at S, the halos around it at T, the
+// wall turning about y and z in the field of noise0 (seed 2442) at T, the particles drifting.
+TEST(ScenePerforme, AnimationAgainstItsFormulas) {
+  ProbeDemo probe;
+  SceneHarness& h = probe.harness;
+  ProbePerforme& s = *probe.scene;
+  NoiseField field(5, 2442, 43243, 5234);
+  const CameraPose fixed{Vec3(0.0f, 0.0f, -10.0f), Vec3(0.0f, 0.0f, 10.0f), s.camera->zoom, 75.0f, 0.0f};
+
+  struct Moment {
+    int sceneMs, demoMs, deltaMs;
+  };
+  // The first frame, the logo, the last frame of the span, a step back (the rewind), and a scene
+  // clock that lags the demo time (a forward seek): the light follows S, the wall and halos T.
+  const Moment moments[] = {{37, 37, 37}, {16000, 16000, 40}, {26460, 26460, 40}, {26420, 26420, -40},
+                            {3000, 20000, 40}};
+  const int cubes[] = {0, 17, 128, 255};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.sceneMs);
+    std::vector<Vec3> turnsBefore;
+    for (int k : cubes) turnsBefore.push_back(gridCubeOf(s, k).rotation);
+    const std::vector<Vec3> particlesBefore = particlePositions(s);
+    drawSceneFrame(h, s, m.sceneMs, m.demoMs, m.deltaMs);
+    const float S = m.sceneMs / 1000.0f;
+    const float T = m.demoMs / 1000.0f;
+    const float dt = m.deltaMs / 1000.0f;
+
+    expectCameraPose(*s.camera, fixed);
+    expectLightAndHalos(s, 0.5 * S, T);
+    for (size_t i = 0; i < std::size(cubes); ++i) {
+      const int k = cubes[i];
+      SCOPED_TRACE(k);
+      const Vec3 base = Vec3(k % 16 - 7.5f, k / 16 - 7.5f, 0.0f) * 3.0f;
+      const Vec3 p = base + Vec3(0.33233f * T + 100.0f, 0.12312233f * T + 100.0f, 0.03128523f * T + 100.0f);
+      const Object3D& cube = gridCubeOf(s, k);
+      expectVecNear(cube.position, base, "wall position");
+      expectVecNear(cube.rotation, Vec3(turnsBefore[i].x, 36.34f * field.fs(0, p, 6), 32.34f * field.fs(0, p, 5)),
+                    "wall rotation");
+    }
+    expectParticlesDrifted(s, field, particlesBefore, {0.1f, 1.0f}, S, dt, {0, 1, 199, 399});
+  }
+}
+
 TEST(ScenePerforme, CompositeModeAndCreditFades) {
   struct ModeCase {
     float value;
@@ -231,12 +278,11 @@ TEST(ScenePerforme, Pictures) {
   SceneHarness& h = probe.harness;
   ProbePerforme& s = *probe.scene;
 
-  // Early in the span: glow, shadows and particles over the wall.
+  h.useScript();
+  h.frame(1960, kFrameMs);
   h.frame(2000, kFrameMs);
   h.frame(2040, kFrameMs);
-  TestImage early = letterboxBand(h.window());
-  writeTestPicture("scene_performe_2s", early);
-  EXPECT_GT(meanLevel(early), 4.0);
+  writtenBand(h, "scene_performe_2s");
 
   // The glow slot is blurred: less edge energy than the normal pass. Both are read back from the
   // passes themselves.
@@ -258,27 +304,43 @@ TEST(ScenePerforme, Pictures) {
   EXPECT_GT(meanLevel(passes[ScenePass::Blur]), 1.0);
   EXPECT_LT(glowEnergy, 0.5 * normalEnergy) << glowEnergy << " vs " << normalEnergy;
 
-  // The logo at S = 16.0 (and not at S = 17): the same frame with and without the overlays.
-  auto overlayDifference = [&](int sceneMs, int demoMs, const std::string& name) {
-    s.time = sceneMs - kFrameMs;
-    h.frame(demoMs, kFrameMs);
-    TestImage with = letterboxBand(h.window());
-    writeTestPicture(name, with);
-    s.overlays = false;
-    h.frame(demoMs, 0);  // no time passes: only the overlays differ
-    s.overlays = true;
-    return differingPixels(with, letterboxBand(h.window()));
-  };
-  EXPECT_GT(overlayDifference(16000, 16000, "scene_performe_logo_16s"), 5000);
-  EXPECT_EQ(overlayDifference(17000, 17000, "scene_performe_17s"), 0);
-  EXPECT_GT(overlayDifference(22000, 22000, "scene_performe_credit_22s"), 2000);
+  // With the script's additive composite the blurred glow is laid over the normal pass: the
+  // picture is brighter than the normal pass alone.
+  const TestImage composed = writtenBand(h, "scene_performe_2.08s");
+  EXPECT_GT(meanLevel(composed), 1.1 * meanLevel(passes[ScenePass::NormalPass]) + 2.0)
+      << meanLevel(composed) << " vs " << meanLevel(passes[ScenePass::NormalPass]);
 
-  // Late in the span, after the credits.
-  s.time = 25000 - kFrameMs;
-  h.frame(25000, kFrameMs);
-  TestImage late = letterboxBand(h.window());
-  writeTestPicture("scene_performe_25s", late);
-  EXPECT_GT(meanLevel(late), 4.0);
+  // The logo at S = 16.0 and the credit at 22.0, not at S = 17: the same frame with and without the
+  // overlays. While an image is fully shown its fifteen copies coincide and its letters, the
+  // image added to the tints, come out light grey where the scene alone has next to no such pixels.
+  auto withAndWithout = [&](int sceneMs, const std::string& name) {
+    s.time = sceneMs - kFrameMs;
+    h.frame(sceneMs, kFrameMs);
+    const TestImage with = writtenBand(h, name);
+    s.overlays = false;
+    h.frame(sceneMs, 0);  // no time passes: only the overlays differ
+    s.overlays = true;
+    return std::pair{with, writtenBand(h, name + "_no_overlays")};
+  };
+  auto lightGrey = [](const TestImage& image) {
+    int n = 0;
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+      if (std::min({image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]}) > 150) ++n;
+    return n;
+  };
+  struct Shown {
+    int sceneMs, changed, letters;
+  };
+  for (Shown shown : {Shown{16000, 5000, 3000}, Shown{22000, 2000, 1500}}) {
+    SCOPED_TRACE(shown.sceneMs);
+    const int letters = shown.letters;
+    const auto [with, without] = withAndWithout(shown.sceneMs, "scene_performe_" + std::to_string(shown.sceneMs) + "ms");
+    EXPECT_GT(differingPixels(with, without), shown.changed);
+    EXPECT_GT(lightGrey(with), letters) << lightGrey(without);
+    EXPECT_LT(lightGrey(without), letters / 20);
+  }
+  const auto [with17, without17] = withAndWithout(17000, "scene_performe_17000ms");
+  EXPECT_EQ(differingPixels(with17, without17), 0);
 }
 
 // Run as a child by the test below: prints the digest of the picture after a fixed frame sequence.

@@ -78,6 +78,14 @@ TestImage rowBand(const TestImage& image, int top, int height) {
   return band;
 }
 
+Vec3 channelMeans(const TestImage& image) {
+  double sum[3] = {0, 0, 0};
+  for (size_t i = 0; i < image.rgba.size(); i += 4)
+    for (int c = 0; c < 3; ++c) sum[c] += image.rgba[i + c];
+  const double n = std::max(1, image.width * image.height);
+  return Vec3(static_cast<float>(sum[0] / n), static_cast<float>(sum[1] / n), static_cast<float>(sum[2] / n));
+}
+
 std::vector<float> sceneState(RecipeScene& s) {
   std::vector<float> v;
   auto add = [&v](const Vec3& x) { v.insert(v.end(), {x.x, x.y, x.z}); };

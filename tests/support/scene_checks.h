@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/vec3.h"
 #include "framework/main_demo.h"
 #include "support/gl_test_window.h"
 #include "support/scene_harness.h"
@@ -15,6 +16,9 @@ class Scene;
 
 // Mean of the colour channels over the whole image (0 .. 255).
 double meanLevel(const TestImage& image);
+
+// Mean of each colour channel (red, green, blue) over the whole image.
+Vec3 channelMeans(const TestImage& image);
 
 // Mean absolute difference of neighbouring pixels (right and down), over the colour channels.
 double edgeEnergy(const TestImage& image);
