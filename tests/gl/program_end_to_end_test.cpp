@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "framework/main_demo.h"
-#include "framework/program.h"
+#include "program/program.h"
 #include "hold_display.h"
 #include "support/mp3_fixture.h"
 #include "support/run_program.h"
