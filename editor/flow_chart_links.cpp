@@ -64,6 +64,9 @@ BlockConnection* connectBlocks(EditorWindow* source, EditorWindow* target) {
     c->curve->addPoint(source->x + (target->x - source->x) * f, source->y + (target->y - source->y) * f, 0);
   }
   c->curve->computeTangents(true, 0.05f);
+  // A path keeps room for many points; a connection never has more than these six.
+  c->curve->points.shrink_to_fit();
+  c->curve->tangents.shrink_to_fit();
   c->source = source;
   c->target = target;
   source->connections.push_back(c);
