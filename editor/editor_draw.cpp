@@ -70,10 +70,10 @@ void drawConnections(EditorWindow& w) {
   glLoadName(0);
   glLineWidth(2);
   glEnable(GL_LINE_SMOOTH);
-  const float childZoom = w.zoom + (w.parent ? w.inheritedZoom : 0.0f);
   for (EditorWindow* c : w.children) {
     if (!c->visible || c->connections.empty()) continue;
-    c->inheritedZoom = childZoom;
+    // With the zoom the child was given when it was last drawn: a zoom change reaches the curves
+    // one frame after it reaches the windows.
     updateConnectionCurves(c);
     glColor4f(c->topColour.x, c->topColour.y, c->topColour.z, c->topAlpha);
     for (BlockConnection* k : c->connections) {
@@ -83,7 +83,7 @@ void drawConnections(EditorWindow& w) {
       glBegin(GL_LINE_STRIP);
       for (int i = 0; i < kCurveSamples; ++i) {
         k->curve->evaluate(p, i / float(kCurveSamples));
-        glVertex3f(p.x + w.scrollX, p.y + w.scrollY, drawDepth);
+        glVertex3f(p.x + w.scrollX, p.y + w.scrollY, p.z);
       }
       glEnd();
       const float px = p.x + w.scrollX, py = p.y + w.scrollY;
@@ -327,18 +327,19 @@ void drawPulseCurve(EditorWindow* panel) {
     for (int i = 0; i < 1000; ++i) {
       const float x = x0 + i * labelStep;
       if (!(x < x1)) break;
-      const double shown = std::trunc(static_cast<double>(x) * 100) / 100;
       font.setPlacement(Vec3(mapX(x), bottomY - 10, drawDepth), p.textRight, p.textUp);
       font.setColour(p.textColour);
       font.setAlpha(p.textAlpha);
       font.setMetrics(12.6f, 10.8f, 7.2f, 10.8f);
       font.setCursor(0, 0);
-      font.drawText(floatText(shown), true);
+      font.drawText(pulseCurveLabel(x), true);
     }
   }
   afterText();
   glPopMatrix();
 }
+
+std::string pulseCurveLabel(float x) { return floatText(std::trunc(x * 100.0f) / 100.0f); }
 
 int pickAt(int x, int y) {
   std::vector<GLuint> buffer(1 << 16);
@@ -351,17 +352,15 @@ int pickAt(int x, int y) {
   drawWindowTree(nullptr);
   pickingMode = wasPicking;
   const GLint hits = glRenderMode(GL_RENDER);
-  GLuint best = 0, bestDepth = 0xffffffffu;
+  // Hit records come in drawing order, and what is drawn later covers what came before (depths do
+  // not tell: curves lie at z 0 under the windows drawn after them).
+  GLuint best = 0;
   size_t at = 0;
   for (GLint i = 0; i < hits && at + 3 <= buffer.size(); ++i) {
     const GLuint names = buffer[at];
-    const GLuint minDepth = buffer[at + 1];
     if (at + 3 + names > buffer.size()) break;
     const GLuint name = names > 0 ? buffer[at + 2 + names] : 0;
-    if (name != 0 && minDepth <= bestDepth) {
-      best = name;
-      bestDepth = minDepth;
-    }
+    if (name != 0) best = name;
     at += 3 + names;
   }
   return static_cast<int>(best);

@@ -16,6 +16,8 @@
 // viewport and both matrices as they were, modelview matrix mode.
 #pragma once
 
+#include <string>
+
 struct EditorWindow;
 
 // Null: every visible top-level window (topWindows) with its subtree; otherwise that window's
@@ -27,6 +29,9 @@ void drawWindow(EditorWindow* window);
 // ownerBlock with ticks and time labels. The panel's x scroll shifts the plot, its y scroll
 // stretches it.
 void drawPulseCurve(EditorWindow* panel);
+// The text of a pulse-curve label at x: x cut to two decimals in float arithmetic (int(x * 100) /
+// 100) in standard stream formatting, so 3.33 shows "3.33".
+std::string pulseCurveLabel(float x);
 
 // Picks at window pixel (x, y) (y down) through OpenGL selection: the pick number of the window or
 // connection drawn last under that pixel (the topmost), 0 when there is none. Sets mouseX and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <unordered_set>
 
 #include "editor/editor_input.h"
 #include "editor/editor_host.h"
@@ -73,6 +74,41 @@ void destroyWindow(EditorWindow* w) {
 
   for (EditorWindow* child : doomed) destroyWindow(child);
   destroyWindow(linked);
+}
+
+void destroyWindows(const std::vector<EditorWindow*>& windows) {
+  const std::unordered_set<EditorWindow*> present(allWindows.begin(), allWindows.end());
+  // The windows that go: each given window with its subtree and its linked window.
+  std::unordered_set<EditorWindow*> doomed;
+  std::vector<EditorWindow*> pending;
+  for (EditorWindow* w : windows) {
+    if (present.count(w) != 0 && doomed.insert(w).second) pending.push_back(w);
+  }
+  while (!pending.empty()) {
+    EditorWindow* w = pending.back();
+    pending.pop_back();
+    for (EditorWindow* child : w->children) {
+      if (present.count(child) != 0 && doomed.insert(child).second) pending.push_back(child);
+    }
+    EditorWindow* linked = w->linkedWindow;
+    if (present.count(linked) != 0 && doomed.insert(linked).second) pending.push_back(linked);
+  }
+  if (doomed.empty()) return;
+
+  if (doomed.count(selectedWindow) != 0) selectedWindow = nullptr;
+  if (doomed.count(currentWindow) != 0) currentWindow = nullptr;
+  std::unordered_set<EditorWindow*> parents;
+  for (EditorWindow* w : doomed) {
+    if (w->parent && doomed.count(w->parent) == 0) parents.insert(w->parent);
+  }
+  auto gone = [&](EditorWindow* w) { return doomed.count(w) != 0; };
+  for (EditorWindow* parent : parents) {
+    std::vector<EditorWindow*>& children = parent->children;
+    children.erase(std::remove_if(children.begin(), children.end(), gone), children.end());
+  }
+  allWindows.erase(std::remove_if(allWindows.begin(), allWindows.end(), gone), allWindows.end());
+  for (size_t i = 0; i < allWindows.size(); ++i) allWindows[i]->pickNumber = static_cast<int>(i) + 1;
+  for (EditorWindow* w : doomed) delete w;
 }
 
 void rebuildTopWindows() {

@@ -116,6 +116,9 @@ void attachChild(EditorWindow* parent, EditorWindow* child);
 // selectedWindow and the editor's current window when they go. Connections are not freed (the block
 // code releases them first); topWindows is not rebuilt. Null and unknown windows are ignored.
 void destroyWindow(EditorWindow* window);
+// Destroys each of `windows` as destroyWindow does, in one pass over allWindows whatever their
+// number. Null, unknown and repeated windows are ignored.
+void destroyWindows(const std::vector<EditorWindow*>& windows);
 // topWindows := the windows of allWindows that are not children, in allWindows order.
 void rebuildTopWindows();
 // 0-based position in allWindows; 0 when absent.

@@ -77,6 +77,19 @@ int createParameterSink();
 // window whose id equals wantedTemplateId; null when there is none.
 EditorWindow* findTemplateWindow();
 
+// Making many blocks at once (the script reader) at a cost that grows in step with their number:
+// while a batch is open, findTemplateWindow looks ids up in an index of the windows that existed
+// when it opened, and the creators leave allBlocks to be rebuilt once when it closes. The blocks,
+// windows and lists come out as the creators make them one by one. Meanwhile nothing may destroy
+// windows, change a window's id or read allBlocks. Batches do not nest.
+class BlockCreationBatch {
+ public:
+  BlockCreationBatch();
+  ~BlockCreationBatch();
+  BlockCreationBatch(const BlockCreationBatch&) = delete;
+  BlockCreationBatch& operator=(const BlockCreationBatch&) = delete;
+};
+
 // A block's value: its function of its inputs' values, or the float behind its window's value
 // pointer, or its constant; a sink gives its first input's value. A SIN or PULSE without input
 // works on 0, a sink without input gives 0 (evaluateParameterSinks does not write it).

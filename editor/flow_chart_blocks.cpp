@@ -1,5 +1,6 @@
 // Making and deleting flow-chart blocks, each with its window (and a PULSE's properties panel).
 #include <algorithm>
+#include <unordered_map>
 
 #include "editor/editor_draw.h"
 #include "editor/editor_input.h"
@@ -16,6 +17,9 @@ int templatePickNumber = 0;
 std::vector<int> loadedPulseIndices;
 
 namespace {
+
+// The open batch's index: the first window of every id when it opened; null when no batch is open.
+std::unordered_map<std::string, EditorWindow*>* batchTemplates = nullptr;
 
 const std::vector<float> kPulseDefaults = {0.25f, 0.5f, 0.25f, 0.0f, 0.0f, 2.0f};
 
@@ -62,7 +66,7 @@ int finishBlock(FlowChartBlock* block, std::vector<FlowChartBlock*>& list) {
     block->window->x = -editingArea->scrollX * shrink;
     block->window->y = -editingArea->scrollY * shrink;
   }
-  rebuildAllBlocks();
+  if (!batchTemplates) rebuildAllBlocks();
   return 0;
 }
 
@@ -146,10 +150,27 @@ void buildPulsePanel(FlowChartBlock* block, const EditorWindow* t) {
 
 EditorWindow* findTemplateWindow() {
   if (templatePickNumber != 0) return windowAt(templatePickNumber - 1);
+  // Windows made since the batch opened are block windows: their ids, when they have one, are
+  // those of earlier templates, so the index still names the first window of each id.
+  if (batchTemplates) {
+    auto found = batchTemplates->find(wantedTemplateId);
+    return found == batchTemplates->end() ? nullptr : found->second;
+  }
   for (EditorWindow* w : allWindows) {
     if (w->id == wantedTemplateId) return w;
   }
   return nullptr;
+}
+
+BlockCreationBatch::BlockCreationBatch() {
+  batchTemplates = new std::unordered_map<std::string, EditorWindow*>;
+  for (EditorWindow* w : allWindows) batchTemplates->emplace(w->id, w);
+}
+
+BlockCreationBatch::~BlockCreationBatch() {
+  delete batchTemplates;
+  batchTemplates = nullptr;
+  rebuildAllBlocks();
 }
 
 int createPulseBlock() {
@@ -235,9 +256,21 @@ void deleteBlockOfWindow(std::vector<FlowChartBlock*>& list, EditorWindow* windo
 }
 
 void deleteAllBlocks() {
+  // All at once, at a cost in step with their number; the same outcome as deleteBlock on each.
   rebuildAllBlocks();
-  std::vector<FlowChartBlock*> doomed = allBlocks;
-  for (FlowChartBlock* block : doomed) deleteBlock(block);
+  std::vector<EditorWindow*> windows;
+  windows.reserve(allBlocks.size());
+  for (FlowChartBlock* block : allBlocks) {
+    for (BlockConnection* c : block->window->connections) {
+      delete c->curve;
+      delete c;
+    }
+    block->window->connections.clear();
+    windows.push_back(block->window);
+    if (currentBlock == block) currentBlock = nullptr;
+  }
+  destroyWindows(windows);
+  for (FlowChartBlock* block : allBlocks) delete block;
   for (auto* list : {&pulseBlocks, &sinBlocks, &mulBlocks, &sumBlocks, &demoTimeBlocks, &floatBlocks,
                      &parameterSources, &parameterSinks, &allBlocks}) {
     list->clear();

@@ -58,7 +58,11 @@ BlockConnection* connectBlocks(EditorWindow* source, EditorWindow* target) {
   c->active = true;
   c->pickNumber = allocateConnectionPickId(c);
   // A first placement on the straight line between the windows; the drawing recomputes the points.
-  c->curve = new SplinePath(false);
+  // Copied from an empty path: a path made anew reserves room for many points, a connection needs six.
+  static const SplinePath emptyPath(false);
+  c->curve = new SplinePath(emptyPath);
+  c->curve->points.reserve(kConnectionCurvePoints);
+  c->curve->tangents.reserve(kConnectionCurvePoints);
   for (int i = 0; i < kConnectionCurvePoints; ++i) {
     const float f = i / float(kConnectionCurvePoints - 1);
     c->curve->addPoint(source->x + (target->x - source->x) * f, source->y + (target->y - source->y) * f, 0);

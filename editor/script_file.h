@@ -32,16 +32,20 @@ constexpr int kMaxExpressionDepth = 100;
 
 struct ScriptLoadResult {
   bool opened = false;                // the file existed as a regular file and could be opened
-  std::vector<std::string> refusals;  // one line per entry refused ("velmora.scr:12: ...")
+  std::vector<std::string> refusals;  // one line per entry refused ("velmora.scr:12: ..."), as printed
+  std::string readError;              // the line printed when reading failed part way, else empty
 };
 
 // Replaces every flow chart by those of the file at `path`: deletes every block, reads the file,
 // sets the listed parameters' values and defaults, makes the PULSE blocks and the charts, and
 // applies the chart filters. Whatever cannot be used is refused with a line on standard output
 // (also returned): unknown parameter, sink or source ids, unknown block names, PULSE entries without
-// six numbers, PULSE numbers out of range, links that would close a cycle or exceed a block's
-// inputs, nesting deeper than kMaxExpressionDepth. A file that cannot be opened gives no blocks and
-// no message. Never reads more than the file holds.
+// six numbers, PULSE numbers out of range, links that would close a cycle, nesting deeper than
+// kMaxExpressionDepth. A refusal shows at most about 60 characters of a word, with bytes outside
+// printable ASCII written as \xHH; after the first 100 refusals of a file one line says how many
+// more there were. A file that cannot be opened gives no blocks and no message. A read error part
+// way gives one line naming the file and the reason; what was read before it is kept, as for a file
+// that ends there. Never reads more than the file holds. The cost grows in step with the file.
 ScriptLoadResult loadScript(const std::string& path);
 
 // Writes the defaults of every registered scene parameter (their current values), the PULSE

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <unordered_set>
 
 #include "editor/editor_window.h"
 #include "editor/editor_window_set.h"
@@ -28,6 +29,35 @@ bool pulseNumberOf(float value, int& number) {
   return true;
 }
 
+// At most this many refusal lines per file; one more line then says how many further were refused.
+constexpr size_t kMaxRefusalLines = 100;
+// A word echoed in a refusal shows at most this many characters.
+constexpr size_t kMaxShownWordLength = 60;
+
+// A word as a refusal shows it: bytes outside printable ASCII (and the backslash) as \xHH, cut
+// after kMaxShownWordLength characters with "..." and the word's full length.
+std::string shown(const std::string& word) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (size_t i = 0; i < word.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(word[i]);
+    const bool printable = c >= 0x20 && c < 0x7f && c != '\\';
+    const size_t width = printable ? 1 : 4;
+    if (text.size() + width > kMaxShownWordLength) {
+      text += "... (" + std::to_string(word.size()) + " bytes)";
+      break;
+    }
+    if (printable) {
+      text.push_back(static_cast<char>(c));
+    } else {
+      text += "\\x";
+      text.push_back(kHex[c >> 4]);
+      text.push_back(kHex[c & 15]);
+    }
+  }
+  return text;
+}
+
 SceneParameter* findSceneParameter(const std::string& id) {
   if (!currentApp) return nullptr;
   const size_t dot = id.find('.');
@@ -42,6 +72,8 @@ class ScriptReader {
       : words_(in), path_(path), result_(result) {}
 
   void readSections();
+  // After reading: the line on further refusals and the line on a read error, when there are any.
+  void finish();
 
  private:
   enum class State {
@@ -49,10 +81,12 @@ class ScriptReader {
     kPulsesIdle, kPulsesIndex, kPulsesOpen, kPulsesValues, kCharts, kDone
   };
 
-  void refuse(int line, const std::string& what) {
-    std::string text = path_ + ":" + std::to_string(line) + ": " + what;
+  void report(const std::string& text) {
     std::cout << text << "\n" << std::flush;
     result_.refusals.push_back(text);
+  }
+  void refuse(int line, const std::string& what) {
+    if (refusalCount_++ < kMaxRefusalLines) report(path_ + ":" + std::to_string(line) + ": " + what);
   }
 
   void numberWord(float value, int line);
@@ -65,6 +99,7 @@ class ScriptReader {
   // nothing may be linked.
   FlowChartBlock* blockFor(const std::string& name, int pulseNumber, bool pulseNumberValid,
                            FlowChartBlock* current, int line);
+  FlowChartBlock* pulseNumbered(int number) const;
   // Reads to the end of an argument list whose "(" was just read, making nothing.
   void skipArgumentList();
 
@@ -77,6 +112,9 @@ class ScriptReader {
   int pulseCount_ = 0;
   int pulseEntryLine_ = 0;
   bool endOfFile_ = false;
+  size_t refusalCount_ = 0;
+  // The PULSE numbers of loadedPulseIndices, for looking them up.
+  std::unordered_set<int> loadedPulses_;
 };
 
 void ScriptReader::readSections() {
@@ -84,7 +122,7 @@ void ScriptReader::readSections() {
   int line = 0;
   bool reachedEnd = false;
   while (state_ != State::kDone && !endOfFile_) {
-    previous = word;
+    previous.swap(word);
     if (!words_.next(word, line, reachedEnd) || reachedEnd) break;  // the last word is not used
     float value;
     if (parseNumberWord(word, value)) {
@@ -94,6 +132,17 @@ void ScriptReader::readSections() {
     }
   }
   if (state_ == State::kPulsesValues) endPulseEntry();
+}
+
+void ScriptReader::finish() {
+  if (refusalCount_ > kMaxRefusalLines) {
+    report(path_ + ": " + std::to_string(refusalCount_ - kMaxRefusalLines) + " further refusals not listed");
+  }
+  if (words_.readFailed()) {
+    result_.readError = "ERROR: script file " + path_ + " not read past line " + std::to_string(words_.line()) +
+                        ": " + words_.failure() + "; what was read before it is used";
+    std::cout << result_.readError << "\n" << std::flush;
+  }
 }
 
 void ScriptReader::numberWord(float value, int line) {
@@ -132,21 +181,25 @@ void ScriptReader::endPulseEntry() {
 }
 
 void ScriptReader::otherWord(const std::string& word, const std::string& previous, int line) {
-  // A later section's heading also opens it when an earlier section is missing.
+  // Each heading counts only in the section before its own: words before the defaults heading are
+  // not read, "pulses" opens the PULSE settings only from the defaults, "parameters" the charts only
+  // from the PULSE settings.
   const bool inDefaults = state_ == State::kDefaultsName || state_ == State::kDefaultsOpen ||
                           state_ == State::kDefaultsValue;
   const bool inPulses = state_ == State::kPulsesIdle || state_ == State::kPulsesIndex ||
                         state_ == State::kPulsesOpen || state_ == State::kPulsesValues;
-  if (state_ == State::kBefore && contains(word, "parameter_defaults")) {
-    parameter_ = nullptr;
-    state_ = State::kDefaultsName;
+  if (state_ == State::kBefore) {
+    if (contains(word, "parameter_defaults")) {
+      parameter_ = nullptr;
+      state_ = State::kDefaultsName;
+    }
     return;
   }
-  if ((state_ == State::kBefore || inDefaults) && contains(word, "pulses")) {
+  if (inDefaults && contains(word, "pulses")) {
     state_ = State::kPulsesIdle;
     return;
   }
-  if ((state_ == State::kBefore || inDefaults || inPulses) && contains(word, "parameters")) {
+  if (inPulses && contains(word, "parameters")) {
     if (state_ == State::kPulsesValues) endPulseEntry();
     state_ = State::kCharts;
     return;
@@ -155,7 +208,7 @@ void ScriptReader::otherWord(const std::string& word, const std::string& previou
     case State::kDefaultsName:
       if (contains(word, "{") || contains(word, "}")) return;
       parameter_ = findSceneParameter(word);
-      if (!parameter_) refuse(line, "no parameter " + word + "; its default is ignored");
+      if (!parameter_) refuse(line, "no parameter " + shown(word) + "; its default is ignored");
       state_ = State::kDefaultsOpen;
       return;
     case State::kDefaultsOpen:
@@ -199,29 +252,31 @@ void ScriptReader::readChart(const std::string& sinkId, int line) {
     readExpression(parameterSinks.back(), 0, false);
     return;
   }
-  refuse(line, "no parameter sink " + sinkId + "; its chart is skipped");
+  refuse(line, "no parameter sink " + shown(sinkId) + "; its chart is skipped");
   readExpression(nullptr, 0, true);
+}
+
+FlowChartBlock* ScriptReader::pulseNumbered(int number) const {
+  // PULSE numbers are list positions while a script is read; the search covers any other case.
+  if (number >= 0 && static_cast<size_t>(number) < pulseBlocks.size() &&
+      pulseBlocks[static_cast<size_t>(number)]->window->index == number) {
+    return pulseBlocks[static_cast<size_t>(number)];
+  }
+  for (FlowChartBlock* b : pulseBlocks) {
+    if (b->window->index == number) return b;
+  }
+  return nullptr;
 }
 
 FlowChartBlock* ScriptReader::blockFor(const std::string& name, int pulseNumber, bool pulseNumberValid,
                                        FlowChartBlock* current, int line) {
-  const bool full = current->maxInputs != -1 &&
-                    static_cast<int>(current->inputs.size()) >= current->maxInputs;
+  // Every block of an argument list becomes an input of the list's owner, however many inputs the
+  // owner uses; only a link that would close a cycle is refused.
   if (name == "pulse") {
-    FlowChartBlock* pulse = nullptr;
-    for (FlowChartBlock* b : pulseBlocks) {
-      if (pulseNumberValid && b->window->index == pulseNumber) {
-        pulse = b;
-        break;
-      }
-    }
+    FlowChartBlock* pulse = pulseNumberValid ? pulseNumbered(pulseNumber) : nullptr;
     if (!pulse) {
       refuse(line, pulseNumberValid ? "no PULSE number " + std::to_string(pulseNumber) + "; nothing is linked"
                                     : "PULSE number out of range; nothing is linked");
-      return nullptr;
-    }
-    if (full) {
-      refuse(line, "block " + current->typeName + " takes no further input; the PULSE is not linked");
       return nullptr;
     }
     if (wouldCloseCycle(pulse, current)) {
@@ -248,17 +303,13 @@ FlowChartBlock* ScriptReader::blockFor(const std::string& name, int pulseNumber,
   const bool source = !kind && startsWith(name, "out.");
   if (!kind && !source) {
     refuse(line, name.empty() ? "an argument list without a block name is skipped"
-                              : "unknown block " + name + "; it is skipped");
-    return nullptr;
-  }
-  if (full) {
-    refuse(line, "block " + current->typeName + " takes no further input; " + name + " is skipped");
+                              : "unknown block " + shown(name) + "; it is skipped");
     return nullptr;
   }
   wantedTemplateId = name;
   if (source) {
     if (createParameterSource() != 0) {
-      refuse(line, "no parameter source " + name + "; it is skipped");
+      refuse(line, "no parameter source " + shown(name) + "; it is skipped");
       return nullptr;
     }
     return parameterSources.back();
@@ -290,10 +341,10 @@ void ScriptReader::readExpression(FlowChartBlock* current, int depth, bool skip)
       if (pulseMode) {
         pendingPulseValid = pulseNumberOf(value, pendingPulse);
         if (pendingPulseValid) {
-          if (std::find(loadedPulseIndices.begin(), loadedPulseIndices.end(), pendingPulse) !=
-              loadedPulseIndices.end()) {
+          if (loadedPulses_.count(pendingPulse) != 0) {
             ownSkip = true;
           } else {
+            loadedPulses_.insert(pendingPulse);
             loadedPulseIndices.push_back(pendingPulse);
           }
         }
@@ -365,8 +416,10 @@ ScriptLoadResult loadScript(const std::string& path) {
   pulseLoadValues = nullptr;
 
   if (result.opened) {
+    BlockCreationBatch batch;
     ScriptReader reader(in, path, result);
     reader.readSections();
+    reader.finish();
   }
   applyChartFilters();
   return result;

@@ -10,12 +10,26 @@ class ScriptWords {
   explicit ScriptWords(std::istream& in) : in_(in) {}
 
   // The next word into `word`, its line (1-based) into `line`; `reachedEnd` tells whether reading it
-  // ran into the end of the file (no whitespace after it). False when no word is left.
+  // ran into the end of the file (no whitespace after it). False when no word is left, and also when
+  // reading fails (readFailed): the word being read then is dropped, as a word cut off by the end of
+  // the file would be. A line ends at LF, at CR, and at CR LF taken together.
   bool next(std::string& word, int& line, bool& reachedEnd);
 
+  // Whether reading stopped on a read error, its reason ("Input/output error"), and the line it
+  // stopped on.
+  bool readFailed() const { return failed_; }
+  const std::string& failure() const { return failure_; }
+  int line() const { return line_; }
+
  private:
+  // Counts the line end that blank `c` makes.
+  void countLineEnd(int c);
+
   std::istream& in_;
   int line_ = 1;
+  bool afterCarriageReturn_ = false;
+  bool failed_ = false;
+  std::string failure_;
 };
 
 // A word is a number when at least one of its pieces, split at ",", begins with a decimal float as

@@ -1,11 +1,13 @@
 // The flow-chart editor drawn at 800 x 600: a small tree (root, editing area, a chart of four blocks
 // with its connections), picked through OpenGL selection at chosen points, with the editing area
-// zoomed, a block clipped by the editing area's edge, and a PULSE properties panel with its curve.
+// zoomed (the curves one frame late), blocks clipped by the editing area's edges, curves at depth 0
+// under the blocks, a PULSE properties panel with its curve, and the labels of that curve.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "editor/connection_curve.h"
 #include "editor/editor_draw.h"
@@ -196,4 +198,101 @@ TEST_F(EditorDraw, PulsePanelDrawsItsCurve) {
   EXPECT_EQ(pickUp(400, 175), panel->children[8]->pickNumber);
   EXPECT_EQ(pickUp(585, 380), panel->children[1]->pickNumber);  // the close button
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+namespace {
+
+// One OpenGL selection pass over the whole tree at a point given with y up: every hit record, in
+// the order the drawing made them, with its depths as fractions of the depth range.
+struct Hit {
+  GLuint name;
+  double minDepth, maxDepth;
+};
+std::vector<Hit> hitsAt(int x, int yUp) {
+  std::vector<GLuint> buffer(1 << 16);
+  glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
+  glRenderMode(GL_SELECT);
+  pickingMode = true;
+  mouseX = x;
+  mouseY = kH - yUp;
+  drawWindowTree(nullptr);
+  pickingMode = false;
+  const GLint count = glRenderMode(GL_RENDER);
+  std::vector<Hit> hits;
+  size_t at = 0;
+  for (GLint i = 0; i < count; ++i) {
+    const GLuint names = buffer[at];
+    hits.push_back(Hit{names > 0 ? buffer[at + 2 + names] : 0u, buffer[at + 1] / 4294967295.0,
+                       buffer[at + 2] / 4294967295.0});
+    at += 3 + names;
+  }
+  return hits;
+}
+
+}  // namespace
+
+// Connection curves are drawn at z 0 (their arrow heads at the drawing depth); picking still takes
+// what is drawn last, so a block lying over a curve is picked there, not the curve beneath it.
+TEST_F(EditorDraw, CurvesLieAtDepthZeroAndBlocksOverThemArePicked) {
+  draw("editor_curve_depth");
+  BlockConnection* link = sum->window->connections[0];
+  Vec3 p;
+  link->curve->evaluate(p, 0.4f);
+  const int x = static_cast<int>(std::lround(400 + p.x)), y = static_cast<int>(std::lround(300 + p.y));
+  bool found = false;
+  for (const Hit& hit : hitsAt(x, y)) {
+    if (hit.name != static_cast<GLuint>(link->pickNumber)) continue;
+    found = true;
+    // The orthographic depth range runs from z 100 to z -100: z 0 is the middle.
+    EXPECT_NEAR(hit.minDepth, 0.5, 1e-4);
+    EXPECT_NEAR(hit.maxDepth, 0.5, 1e-4);
+  }
+  EXPECT_TRUE(found);
+  EXPECT_EQ(pickUp(x, y), link->pickNumber);
+
+  // A constant laid over the middle of that curve covers it.
+  FlowChartBlock* cover = make("float", createFloatBlock, floatBlocks);
+  cover->window->x = p.x;
+  cover->window->y = p.y;
+  draw("editor_curve_covered");
+  EXPECT_EQ(pickUp(x, y), cover->window->pickNumber);
+}
+
+// Curves take the zoom their block was given when it was last drawn: after the editing area's zoom
+// changes, the next frame still places them at the old scale, the frame after at the new one.
+TEST_F(EditorDraw, CurvesFollowAZoomChangeOneFrameLate) {
+  auto start = [&] { return sum->window->connections[0]->curve->points[0]; };
+  draw("editor_zoom_before");
+  // The sum (45 x 26 at -70, 0) sends its connection from its right edge, 13 above its centre.
+  EXPECT_FLOAT_EQ(start().x, -47.5f);
+  EXPECT_FLOAT_EQ(start().y, 13.0f);
+  editingArea->zoom = 0.25f;
+  draw("editor_zoom_first_frame");
+  EXPECT_FLOAT_EQ(start().x, -47.5f);
+  draw("editor_zoom_second_frame");
+  EXPECT_FLOAT_EQ(start().x, -95.0f);
+  EXPECT_FLOAT_EQ(start().y, 26.0f);
+}
+
+// A window wider than its parent, clipped on both sides, keeps its scale: its 280 units of
+// background stay 280 pixels wide and centred on it.
+TEST_F(EditorDraw, AWindowClippedOnBothSidesStaysUndistorted) {
+  for (FlowChartBlock* other : {sum, time, constant}) other->window->visible = false;
+  sink->window->x = 0;
+  sink->window->width = 1000;  // from -100 to 900 on screen; the area shows 50 to 750
+  const TestImage image = draw("editor_clipped_both_sides");
+  EXPECT_TRUE(light(image, 255, 285));
+  EXPECT_TRUE(dark(image, 265, 285));
+  EXPECT_TRUE(dark(image, 535, 285));
+  EXPECT_TRUE(light(image, 545, 285));
+}
+
+// Pulse-curve labels cut x to two decimals in float arithmetic.
+TEST(PulseCurveLabel, CutsToTwoDecimalsInFloat) {
+  const struct {
+    float x;
+    const char* text;
+  } cases[] = {{3.33f, "3.33"},   {0.29f, "0.29"},   {-1.255f, "-1.25"}, {2.5f, "2.5"},
+               {0.005f, "0"},     {1234.5678f, "1234.56"}, {-0.999f, "-0.99"}};
+  for (const auto& c : cases) EXPECT_EQ(pulseCurveLabel(c.x), c.text) << c.x;
 }

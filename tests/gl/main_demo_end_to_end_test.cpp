@@ -101,6 +101,21 @@ ProgramResult runToStart(RunningProgram& program, const std::string& keyAction, 
   return program.wait(kTimeoutMs);
 }
 
+// Waits for `awaited` on the program's output and for its window, lets it play for 1.5 s, then presses
+// Escape: the program must still be running then and end with exit code 0.
+ProgramResult playsUntilEscape(RunningProgram& program, const std::string& awaited) {
+  EXPECT_TRUE(program.waitForOutput(awaited, 1, kTimeoutMs)) << program.outputSoFar();
+  unsigned long window = waitForWindow(program.pid(), kTimeoutMs);
+  EXPECT_NE(window, 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(program.running());
+  if (window) sendKey(window, "key", "Escape");
+  ProgramResult result = program.wait(kTimeoutMs);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  return result;
+}
+
 // The text between "demo init start.\n" and "start.\n" (the loading output), or "<missing>",
 // without the shadow-map size each scene's light reports as it is made.
 std::string loadingOutput(const std::string& out) {
@@ -214,18 +229,24 @@ TEST(MainDemoEndToEnd, NamedPipesInPlaceOfImagesDoNotBlock) {
   ProgramLaunch launch = launchOf("velmora_direct", {"-nomusic", "-res:320"}, Music::kMissing);
   pipesInImages(launch.workingDirectory, {"tarvish.png", "fonge3bb.png", "font2.png"});
   RunningProgram program(launch);
-  ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kTimeoutMs)) << program.outputSoFar();
-  unsigned long window = waitForWindow(program.pid(), kTimeoutMs);
-  ASSERT_NE(window, 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_TRUE(program.running());
-  sendKey(window, "key", "Escape");
-  ProgramResult result = program.wait(kTimeoutMs);
-  EXPECT_FALSE(result.timedOut);
-  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const ProgramResult result = playsUntilEscape(program, "\nstart.\n");
   for (const char* line : {"ERROR: font image ./images/fonge3bb.png not loaded: File open failed.\n",
                            "ERROR: font image ./images/font2.png not loaded: File open failed.\n",
                            "ERROR: image ./images/tarvish.png not loaded: File open failed.\n"}) {
     EXPECT_EQ(countOccurrences(result.out, line), 1) << result.out;
   }
+}
+
+// A script file that fails to read (here linked to the process's own memory, whose first page is not
+// mapped) is named once with the reason; the demo starts and plays on until Escape.
+TEST(MainDemoEndToEnd, AnUnreadableScriptIsNamedAndTheDemoPlays) {
+  ProgramLaunch launch = launchOf("velmora_direct", {"-nomusic", "-res:320"}, Music::kMissing);
+  const std::string script = launch.workingDirectory + "/velmora.scr";
+  unlink(script.c_str());
+  ASSERT_EQ(symlink("/proc/self/mem", script.c_str()), 0);
+  const std::string line =
+      "ERROR: script file velmora.scr not read past line 1: Input/output error; what was read before it is used\n";
+  RunningProgram program(launch);
+  const ProgramResult result = playsUntilEscape(program, line);
+  EXPECT_EQ(countOccurrences(result.out, line), 1) << result.out;
 }

@@ -61,31 +61,44 @@ TEST_F(EditorWindows, PickNumbersStayPositionsAfterDestruction) {
   EXPECT_EQ(allWindows.size(), 9u);
 }
 
+// One window at a time or many at once (null and repeated windows among them), the same windows go.
 TEST_F(EditorWindows, DestroyingATreeTakesChildrenAndLinkedWindowOnce) {
-  EditorWindow* keep = plain("keep");
-  EditorWindow* root = plain("root");
-  EditorWindow* child = plain("child");
-  EditorWindow* grandchild = plain("grandchild");
-  EditorWindow* panel = plain("panel");
-  EditorWindow* panelChild = plain("panel child");
-  EditorWindow* after = plain("after");
-  attachChild(keep, root);
-  attachChild(root, child);
-  attachChild(child, grandchild);
-  attachChild(keep, panel);  // the panel lives under another parent, as a PULSE panel does
-  attachChild(panel, panelChild);
-  root->linkedWindow = panel;
-  selectedWindow = grandchild;
-  currentWindow = child;
+  for (bool atOnce : {false, true}) {
+    SCOPED_TRACE(atOnce ? "many at once" : "one window");
+    EditorWindow* keep = plain("keep");
+    EditorWindow* root = plain("root");
+    EditorWindow* child = plain("child");
+    EditorWindow* grandchild = plain("grandchild");
+    EditorWindow* panel = plain("panel");
+    EditorWindow* panelChild = plain("panel child");
+    EditorWindow* sibling = plain("sibling");
+    EditorWindow* after = plain("after");
+    attachChild(keep, root);
+    attachChild(root, child);
+    attachChild(child, grandchild);
+    attachChild(keep, panel);  // the panel lives under another parent, as a PULSE panel does
+    attachChild(panel, panelChild);
+    attachChild(keep, sibling);
+    root->linkedWindow = panel;
+    selectedWindow = grandchild;
+    currentWindow = child;
 
-  destroyWindow(root);
-  ASSERT_EQ(allWindows.size(), 2u);
-  EXPECT_EQ(allWindows[0], keep);
-  EXPECT_EQ(allWindows[1], after);
-  EXPECT_EQ(after->pickNumber, 2);
-  EXPECT_TRUE(keep->children.empty());
-  EXPECT_EQ(selectedWindow, nullptr);
-  EXPECT_EQ(currentWindow, nullptr);
+    if (atOnce) {
+      destroyWindows({root, nullptr, grandchild, root});
+    } else {
+      destroyWindow(root);
+    }
+    ASSERT_EQ(allWindows.size(), 3u);
+    EXPECT_EQ(allWindows[0], keep);
+    EXPECT_EQ(allWindows[1], sibling);
+    EXPECT_EQ(allWindows[2], after);
+    expectPickNumbersArePositions();
+    EXPECT_EQ(keep->children, std::vector<EditorWindow*>{sibling});
+    EXPECT_EQ(selectedWindow, nullptr);
+    EXPECT_EQ(currentWindow, nullptr);
+    destroyWindow(keep);
+    destroyWindow(after);
+  }
 }
 
 TEST_F(EditorWindows, StatusMessagesQueueWithTheRealTime) {

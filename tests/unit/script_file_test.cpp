@@ -1,10 +1,15 @@
-// The script file: the writer's exact text, load and save round trips (also of the demo's own
-// data/velmora.scr), the reader's rules, hostile scripts, and saving that never loses the old file.
+// The script file: the writer's exact text, load and save round trips, the reader's rules (headings,
+// linking, refusal lines, line ends, read errors), hostile scripts, what big scripts cost, and saving
+// that never loses the old file. (The demo's own data/velmora.scr with the real scenes: a GL test.)
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +19,7 @@
 #include "editor/editor_window.h"
 #include "editor/flow_chart.h"
 #include "editor/script_file.h"
+#include "editor/script_words.h"
 #include "support/editor_scenes.h"
 #include "support/gl_test_window.h"
 
@@ -113,42 +119,14 @@ TEST(ScriptWriter, WritesTheExactText) {
             std::filesystem::perms::owner_read);
 }
 
-TEST(ScriptReader, TheDemosScriptLoadsWholeAndSavesBackUnchanged) {
-  EditorTestWorld world(demoSceneKeys());
-  const std::string path = std::string(VELMORA_SOURCE_DIR) + "/data/velmora.scr";
-  const std::string original = readFile(path);
-  ASSERT_FALSE(original.empty());
-  ScriptLoadResult result = loadScript(path);
-  EXPECT_TRUE(result.opened);
-  EXPECT_TRUE(result.refusals.empty()) << allRefusals(result);
-  EXPECT_EQ(scriptText(), original);
-  EXPECT_FALSE(pulseBlocks.empty());
-  EXPECT_EQ(parameterSinks.size(), 36u);
-
-  // Loading the same file again replaces everything by the same charts.
-  const size_t windows = allWindows.size();
-  result = loadScript(path);
-  EXPECT_TRUE(result.refusals.empty());
-  EXPECT_EQ(allWindows.size(), windows);
-  EXPECT_EQ(scriptText(), original);
-  for (size_t i = 0; i < allWindows.size(); ++i) ASSERT_EQ(allWindows[i]->pickNumber, static_cast<int>(i) + 1);
-
-  // Every chart drives its parameter: the glow swells on the beats of the opening scene.
-  demoTimeSeconds = 60.0f / 128 * 8 + 0.04f;
-  evaluateParameterSinks();
-  EXPECT_GT(world.scene("performe").value("glowBlurAmount"), 0.5f);
-  demoTimeSeconds = 60.0f / 128 * 8 + 0.4f;
-  evaluateParameterSinks();
-  EXPECT_NEAR(world.scene("performe").value("glowBlurAmount"), 0.4f, 1e-6f);
-  demoTimeSeconds = 0;
-}
-
 TEST(ScriptReader, ScenesThatAreNotBuiltAreSkippedWithoutHarm) {
   EditorTestWorld world({"bordersWithin"});
   ScriptLoadResult result = loadScript(std::string(VELMORA_SOURCE_DIR) + "/data/velmora.scr");
   EXPECT_TRUE(result.opened);
   EXPECT_TRUE(refused(result, "no parameter performe.cameraZoom"));
-  EXPECT_TRUE(refused(result, "no parameter sink in.performe.glowBlurAmount"));
+  // The ten other scenes' 152 defaults and 33 charts are refused: 100 lines, then one for the rest.
+  ASSERT_EQ(result.refusals.size(), 101u);
+  EXPECT_EQ(result.refusals.back(), std::string(VELMORA_SOURCE_DIR) + "/data/velmora.scr: 85 further refusals not listed");
   ASSERT_EQ(parameterSinks.size(), 3u);
   EXPECT_EQ(parameterSinks[0]->typeName, "in.bordersWithin.glowBlurAmount");
   EXPECT_EQ(pulseBlocks.size(), 29u);
@@ -245,11 +223,6 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
   const HostileCase cases[] = {
       {"empty", "", nullptr, 0, 0, 0},
       {"blanks only", " \n\t \n", nullptr, 0, 0, 0},
-      {"no defaults section",
-       "pulses {\n pulse[ 0 ] = ( 1, 1, 1, 0, 0, 4 )\n}\nparameters {\n in.performe.cameraZoom = pulse[ 0 ] "
-       "( demotime ( ) ) \n}\n",
-       nullptr, 1, 1, 0},
-      {"charts only", "parameters {\n in.performe.cameraZoom = sum ( ) \n}\n", nullptr, 1, 0, 1},
       {"unknown default", "parameter_defaults {\n nothing.cameraZoom = ( 3 )\n}\n", "no parameter nothing.cameraZoom",
        0, 0, 0},
       {"unknown sink", charts + "parameters {\n in.nothing.x = sum ( sum ( ) ) \n in.performe.cameraZoom = sum ( ) \n}\n",
@@ -277,10 +250,6 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
       {"pulse through a sum into itself",
        charts + "parameters {\n in.performe.cameraZoom = pulse[ 0 ] ( sum ( pulse[ 0 ] ( ) ) ) \n}\n",
        "would feed itself", 1, 1, 1},
-      {"second input of a sine", charts + "parameters {\n in.performe.cameraZoom = sin ( sum ( ) , sum ( ) ) \n}\n",
-       "takes no further input", 1, 1, 1},
-      {"input of a constant", charts + "parameters {\n in.performe.cameraZoom = float ( sum ( ) ) \n}\n",
-       "takes no further input", 1, 1, 0},
       {"10,000-deep nesting", deep, "nested deeper than 100", 2, 0, 100},
       {"10,000-deep and cut off", deepUnclosed, "nested deeper than 100", 1, 0, 0},
       {"cut off inside a chart", charts + "parameters {\n in.performe.cameraZoom = sum ( demotime (", nullptr, 1, 1, 1},
@@ -317,9 +286,300 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
   EXPECT_EQ(world.scene("performe").value("cameraFOV"), 5);
 }
 
+// Each heading opens its section only after the section before it: words before the defaults
+// heading are not read, "pulses" counts only inside the defaults and "parameters" only inside the
+// PULSE settings.
+TEST(ScriptReader, HeadingsCountOnlyInTheirPlace) {
+  EditorTestWorld world({"performe"});
+  const std::string defaults = "parameter_defaults {\n performe.cameraZoom = ( 0.5 )\n}\n";
+  const std::string pulses = "pulses {\n pulse[ 0 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n}\n";
+  const std::string charts = "parameters {\n in.performe.cameraFOV = pulse[ 0 ] ( demotime ( ) ) \n}\n";
+  const struct {
+    const char* name;
+    std::string text;
+    float zoom;  // cameraZoom after loading (0: the default was not read)
+    size_t pulses, sinks;
+  } cases[] = {
+      {"the three sections", defaults + pulses + charts, 0.5f, 1, 1},
+      {"a title line naming the sections first",
+       "velmora demo script - parameters and pulses\n" + defaults + pulses + charts, 0.5f, 1, 1},
+      {"no defaults heading", pulses + charts, 0, 0, 0},
+      {"the other sections before the defaults", pulses + charts + defaults, 0.5f, 0, 0},
+      {"charts without the pulses heading", defaults + charts, 0.5f, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.scene("performe").value("cameraZoom") = 0;
+    loadText(c.text);
+    EXPECT_EQ(world.scene("performe").value("cameraZoom"), c.zoom);
+    EXPECT_EQ(pulseBlocks.size(), c.pulses);
+    EXPECT_EQ(parameterSinks.size(), c.sinks);
+  }
+}
+
+// Every block of an argument list becomes an input of the list's owner, also where the owner uses
+// only its first input; a PULSE met first as a second argument gets its own input there.
+TEST(ScriptReader, EveryArgumentIsLinked) {
+  EditorTestWorld world({"performe"});
+  const std::string charts =
+      "parameters {\n"
+      " in.performe.cameraZoom = sin ( float ( 1 ) , pulse[ 0 ] ( demotime (  )  )  )  \n"
+      " in.performe.cameraFOV = pulse[ 0 ] ( demotime (  )  )  \n"
+      " in.performe.cameraRoll = pulse[ 1 ] ( float ( 0.5 ) , float ( 7 )  )  \n"
+      "}\n";
+  ScriptLoadResult result = loadText(std::string(kDefaults) +
+                                     "pulses {\n pulse[ 0 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n"
+                                     " pulse[ 1 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n}\n" + charts);
+  EXPECT_TRUE(result.refusals.empty()) << allRefusals(result);
+  ASSERT_EQ(sinBlocks.size(), 1u);
+  ASSERT_EQ(pulseBlocks.size(), 2u);
+  EXPECT_EQ(sinBlocks[0]->inputs, (std::vector<FlowChartBlock*>{floatBlocks[0], pulseBlocks[0]}));
+  ASSERT_EQ(pulseBlocks[0]->inputs.size(), 1u);
+  EXPECT_EQ(pulseBlocks[0]->inputs[0]->typeName, "demotime");
+  EXPECT_EQ(pulseBlocks[0]->outputs, (std::vector<FlowChartBlock*>{sinBlocks[0], parameterSinks[1]}));
+  EXPECT_EQ(pulseBlocks[1]->inputs.size(), 2u);
+
+  // With the defaults a PULSE is 1 from 0.25 to 0.75 of every 2 s; the sine and the PULSE read their
+  // first input only: sin(1), PULSE at 0.5 s, PULSE at 0.5 (not at 7, where it would be 0).
+  demoTimeSeconds = 0.5f;
+  evaluateParameterSinks();
+  demoTimeSeconds = 0;
+  EXPECT_FLOAT_EQ(world.scene("performe").value("cameraZoom"), 0.841470985f);
+  EXPECT_FLOAT_EQ(world.scene("performe").value("cameraFOV"), 1.0f);
+  EXPECT_FLOAT_EQ(world.scene("performe").value("cameraRoll"), 1.0f);
+
+  // Written back, the charts read the same again.
+  const std::string written = scriptText();
+  EXPECT_NE(written.find(charts), std::string::npos) << written;
+  loadText(written);
+  EXPECT_EQ(scriptText(), written);
+}
+
+// A refused word is shown short and escaped, and a file's refusals stop after a hundred lines.
+TEST(ScriptReader, RefusalsShowAShortEscapedWordAndStopAfterAHundred) {
+  EditorTestWorld world({"performe"});
+  const std::string longWord(100000, 'x');
+  const std::string junk = std::string("in.") + '\0' + "\x01\x7f\xe9\\";
+  ScriptLoadResult result = loadText("parameter_defaults {\n " + longWord + " = ( 1 )\n " + junk + " = ( 1 )\n}\n",
+                                     "words.scr");
+  ASSERT_EQ(result.refusals.size(), 2u);
+  EXPECT_EQ(result.refusals[0],
+            folder() + "/words.scr:2: no parameter " + std::string(60, 'x') + "... (100000 bytes); its default is ignored");
+  EXPECT_EQ(result.refusals[1], folder() + "/words.scr:3: no parameter in.\\x00\\x01\\x7f\\xe9\\x5c; its default is ignored");
+
+  std::string many = "parameter_defaults {\n";
+  for (int i = 0; i < 150; ++i) many += " nothing.x" + std::to_string(i) + " = ( 1 )\n";
+  many += "}\n";
+  testing::internal::CaptureStdout();
+  result = loadText(many, "many.scr");
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(result.refusals.size(), 101u);
+  EXPECT_EQ(result.refusals[99], folder() + "/many.scr:101: no parameter nothing.x99; its default is ignored");
+  EXPECT_EQ(result.refusals[100], folder() + "/many.scr: 50 further refusals not listed");
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 101);
+}
+
+// Lines end at LF, at CR and at CR LF together.
+TEST(ScriptReader, LineNumbersCountEveryKindOfLineEnd) {
+  EditorTestWorld world({"performe"});
+  for (const char* end : {"\n", "\r", "\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(end)));
+    const std::string e = end;
+    ScriptLoadResult result = loadText("parameter_defaults {" + e + e + " nothing.x = ( 1 )" + e + "}" + e, "ends.scr");
+    ASSERT_EQ(result.refusals.size(), 1u);
+    EXPECT_EQ(result.refusals[0], folder() + "/ends.scr:3: no parameter nothing.x; its default is ignored");
+  }
+  // LF CR is two line ends, CR CR LF two.
+  ScriptLoadResult result = loadText("parameter_defaults {\n\r\r\n nothing.x = ( 1 )\n}\n", "ends.scr");
+  ASSERT_EQ(result.refusals.size(), 1u);
+  EXPECT_EQ(result.refusals[0], folder() + "/ends.scr:4: no parameter nothing.x; its default is ignored");
+}
+
+namespace {
+
+// Serves `text`, then fails as a file's buffer does when the system reports a read error.
+class FailingBuffer : public std::streambuf {
+ public:
+  explicit FailingBuffer(std::string text) : text_(std::move(text)) {
+    setg(&text_[0], &text_[0], &text_[0] + text_.size());
+  }
+
+ protected:
+  int_type underflow() override {
+    throw std::ios_base::failure("read failed", std::error_code(EIO, std::system_category()));
+  }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+// A read error ends the words as the end of the file would: the words before it are kept, the word
+// it cut off is dropped, and the reason and line are kept for the message.
+TEST(ScriptWords, AReadErrorEndsTheWordsAndKeepsThoseBefore) {
+  FailingBuffer buffer("parameter_defaults {\r performe.cameraZoom = ( 0.5 )\n cut");
+  std::istream in(&buffer);
+  ScriptWords words(in);
+  std::vector<std::string> read;
+  std::string word;
+  int line = 0;
+  bool reachedEnd = false;
+  while (words.next(word, line, reachedEnd)) read.push_back(word);
+  EXPECT_EQ(read, (std::vector<std::string>{"parameter_defaults", "{", "performe.cameraZoom", "=", "(", "0.5", ")"}));
+  EXPECT_TRUE(words.readFailed());
+  EXPECT_EQ(words.failure(), "Input/output error");
+  EXPECT_EQ(words.line(), 3);
+  EXPECT_FALSE(words.next(word, line, reachedEnd));
+}
+
+// A script file that fails to read (here one linked to the process's own memory, whose first page
+// is not mapped) gives one line naming it and the reason, and nothing else.
+TEST(ScriptReader, AReadErrorIsNamedWithItsReason) {
+  EditorTestWorld world({"performe"});
+  const std::string path = folder() + "/memory.scr";
+  std::filesystem::remove(path);
+  ASSERT_EQ(symlink("/proc/self/mem", path.c_str()), 0);
+  testing::internal::CaptureStdout();
+  ScriptLoadResult result = loadScript(path);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(result.opened);
+  EXPECT_EQ(result.readError,
+            "ERROR: script file " + path + " not read past line 1: Input/output error; what was read before it is used");
+  EXPECT_EQ(out, result.readError + "\n");
+  EXPECT_TRUE(result.refusals.empty());
+  EXPECT_TRUE(allBlocks.empty());
+}
+
+// AddressSanitizer's count of the bytes in use, when the program runs with it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+namespace {
+
+// Bytes the heap holds for the program now.
+size_t heldBytes() {
+  if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// What a loaded set of charts is, block by block in allBlocks order, and what it gives.
+struct ChartSnapshot {
+  std::vector<std::string> blocks;  // kind, place, pick number, index, title, settings, inputs, links
+  std::vector<float> values;        // every parameter after evaluating at a few demo times
+  size_t windows = 0;
+};
+
+ChartSnapshot snapshot(EditorTestWorld& world) {
+  ChartSnapshot s;
+  auto position = [](const FlowChartBlock* b) {
+    return std::find(allBlocks.begin(), allBlocks.end(), b) - allBlocks.begin();
+  };
+  for (const FlowChartBlock* b : allBlocks) {
+    std::ostringstream text;
+    const EditorWindow& w = *b->window;
+    text << b->typeName << " at " << w.x << "," << w.y << " pick " << w.pickNumber << " index " << w.index
+         << " title " << w.title << " constant " << b->constant << " visible " << w.visible << " params";
+    for (float p : b->params) text << " " << p;
+    text << " inputs";
+    for (const FlowChartBlock* input : b->inputs) text << " " << position(input);
+    text << " outputs";
+    for (const FlowChartBlock* output : b->outputs) text << " " << position(output);
+    text << " links";
+    for (const BlockConnection* c : w.connections) text << " " << c->pickNumber << ">" << c->target->pickNumber;
+    s.blocks.push_back(text.str());
+  }
+  for (float t : {0.1f, 0.5f, 1.3f, 2.7f}) {
+    demoTimeSeconds = t;
+    evaluateParameterSinks();
+    for (const char* key : {"performe", "bordersWithin"}) {
+      for (float v : world.scene(key).values) s.values.push_back(v);
+    }
+  }
+  demoTimeSeconds = 0;
+  s.windows = allWindows.size();
+  return s;
+}
+
+}  // namespace
+
+// The reader makes its blocks all at once; the charts, their layout, pick numbers and values are
+// those of the same charts made one block at a time as the editor makes them.
+TEST(ScriptReader, ChartsReadAtOnceEqualChartsMadeOneByOne) {
+  EditorTestWorld world({"performe", "bordersWithin"});
+  auto make = [](const char* id, int (*create)(), std::vector<FlowChartBlock*>& list,
+                 const std::vector<float>* values = nullptr) {
+    wantedTemplateId = id;
+    pulseLoadValues = values;
+    EXPECT_EQ(create(), 0);
+    pulseLoadValues = nullptr;
+    return list.back();
+  };
+  const std::vector<float> beat{0.02f, 0.04f, 0.3f, 0, 56, 0.46875f}, slow{0.5f, 0.25f, 0.125f, 1, 0, 1.5f};
+  const std::vector<float> c04{0.4f}, c012{0.12f}, c1{1};
+  FlowChartBlock* pulse0 = make("pulse", createPulseBlock, pulseBlocks, &beat);
+  FlowChartBlock* pulse1 = make("pulse", createPulseBlock, pulseBlocks, &slow);
+  // in.performe.cameraZoom = sum ( float ( 0.4 ) , mul ( pulse[ 0 ] ( demotime ( ) ) , float ( 0.12 ) ) )
+  FlowChartBlock* sink = make("in.performe.cameraZoom", createParameterSink, parameterSinks);
+  FlowChartBlock* sum = make("sum", createSumBlock, sumBlocks);
+  linkBlocks(sum, sink);
+  linkBlocks(make("float", createFloatBlock, floatBlocks, &c04), sum);
+  FlowChartBlock* mul = make("mul", createMulBlock, mulBlocks);
+  linkBlocks(mul, sum);
+  linkBlocks(pulse0, mul);
+  linkBlocks(make("demotime", createDemoTimeBlock, demoTimeBlocks), pulse0);
+  linkBlocks(make("float", createFloatBlock, floatBlocks, &c012), mul);
+  // in.performe.cameraFOV = sin ( mul ( out.performe.cameraZoom ( ) , pulse[ 1 ] ( sum ( demotime ( ) ,
+  // float ( 1 ) ) ) ) )
+  sink = make("in.performe.cameraFOV", createParameterSink, parameterSinks);
+  FlowChartBlock* sine = make("sin", createSinBlock, sinBlocks);
+  linkBlocks(sine, sink);
+  mul = make("mul", createMulBlock, mulBlocks);
+  linkBlocks(mul, sine);
+  linkBlocks(make("out.performe.cameraZoom", createParameterSource, parameterSources), mul);
+  linkBlocks(pulse1, mul);
+  sum = make("sum", createSumBlock, sumBlocks);
+  linkBlocks(sum, pulse1);
+  linkBlocks(make("demotime", createDemoTimeBlock, demoTimeBlocks), sum);
+  linkBlocks(make("float", createFloatBlock, floatBlocks, &c1), sum);
+  // in.bordersWithin.cameraRoll = pulse[ 0 ] ( demotime ( ) ), the PULSE shared
+  linkBlocks(pulse0, make("in.bordersWithin.cameraRoll", createParameterSink, parameterSinks));
+  applyChartFilters();
+  const std::string text = scriptText();
+  const ChartSnapshot oneByOne = snapshot(world);
+
+  ScriptLoadResult result = loadText(text);
+  EXPECT_TRUE(result.refusals.empty()) << allRefusals(result);
+  const ChartSnapshot atOnce = snapshot(world);
+  EXPECT_EQ(atOnce.blocks, oneByOne.blocks);
+  EXPECT_EQ(atOnce.values, oneByOne.values);
+  EXPECT_EQ(atOnce.windows, oneByOne.windows);
+}
+
+// What loaded charts hold grows with the file and stays small: 20,000 charts in a 1.2 MB file would
+// hold under 100 MB, so a chart of a sink and a constant holds under 5,000 bytes.
+TEST(ScriptReader, ALoadedChartHoldsLittleMemory) {
+  EditorTestWorld world(demoSceneKeys());
+  std::vector<std::string> sinkIds;
+  for (const std::string& key : demoSceneKeys()) {
+    for (const SceneParameter& p : world.scene(key).parameters) sinkIds.push_back("in." + key + "." + p.name);
+  }
+  constexpr int kCharts = 2000;
+  std::string text = std::string(kDefaults) + "pulses {\n}\nparameters {\n";
+  for (int i = 0; i < kCharts; ++i) text += " " + sinkIds[i % sinkIds.size()] + " = float ( 0.5 )  \n";
+  text += "}\n";
+  const std::string path = writeFile("big.scr", text);
+  const size_t before = heldBytes();
+  ScriptLoadResult result = loadScript(path);
+  const size_t after = heldBytes();
+  EXPECT_TRUE(result.refusals.empty());
+  ASSERT_EQ(parameterSinks.size(), static_cast<size_t>(kCharts));
+  EXPECT_LT((after - before) / kCharts, 5000u);
+}
+
 TEST(ScriptReader, MissingOrUnreadableFilesMakeNothing) {
   EditorTestWorld world({"performe"});
-  loadText("parameters {\n in.performe.cameraZoom = sum ( ) \n}\n");
+  loadText(std::string(kDefaults) + "pulses {\n}\nparameters {\n in.performe.cameraZoom = sum ( ) \n}\n");
   ASSERT_EQ(parameterSinks.size(), 1u);
   for (const std::string& path : {folder() + "/no such file.scr", folder()}) {
     testing::internal::CaptureStdout();
@@ -337,11 +597,15 @@ TEST(ScriptReader, ReadsWithoutTheWindowSet) {
   MainDemo* demo = new MainDemo(800, 600, -1, -1, true, 32, false, true, false);
   demo->addScene(new ParameterScene("performe"));
   currentApp = demo;
-  ScriptLoadResult result = loadScript(std::string(VELMORA_SOURCE_DIR) + "/data/velmora.scr");
+  ScriptLoadResult result = loadText("parameter_defaults {\n performe.cameraZoom = ( -0.4 )\n}\n"
+                                     "pulses {\n pulse[ 0 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n}\n"
+                                     "parameters {\n in.performe.cameraFOV = pulse[ 0 ] ( demotime ( ) ) \n}\n");
   EXPECT_TRUE(result.opened);
+  EXPECT_EQ(static_cast<ParameterScene*>(demo->findScene("performe"))->value("cameraZoom"), -0.4f);
   EXPECT_TRUE(allBlocks.empty());
   EXPECT_TRUE(allWindows.empty());
   EXPECT_TRUE(refused(result, "no PULSE template"));
+  EXPECT_TRUE(refused(result, "no parameter sink in.performe.cameraFOV"));
   currentApp = nullptr;
   delete demo;
 }

@@ -1,0 +1,128 @@
+// The script-load benchmark: builds the demo's scenes and the editor's window set as the program
+// does, writes large generated script files (every parameter's default, 29 PULSE settings, and many
+// charts over the real sink ids, of two shapes: a constant, and the shape of the demo's own charts)
+// and times reading each: into an empty set of charts (the first time in the process, when the heap
+// still grows, and the median of R times) and again over the charts read before (the old ones are
+// deleted first), and the heap the charts take. Run it from the run folder (bench/script_load/run
+// does).
+//
+//   velmora_script_bench [--charts N] [--repeat R]
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "editor/editor_window_set.h"
+#include "editor/flow_chart.h"
+#include "editor/script_file.h"
+#include "framework/main_demo.h"
+#include "framework/program.h"
+#include "framework/scene.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point from) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+double heapMegabytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// One kind of generated chart: its name and its expression for the k-th chart.
+struct ChartShape {
+  const char* name;
+  std::string (*expression)(int k);
+};
+
+std::string constantChart(int) { return "float ( 0.5 ) "; }
+// The shape of the demo's own charts: a constant plus a PULSE on the demo time, scaled.
+std::string pulseChart(int k) {
+  return "sum ( float ( 0.4 ) , mul ( pulse[ " + std::to_string(k % 29) +
+         " ] ( demotime (  )  ) , float ( 0.12 )  )  ) ";
+}
+const ChartShape kShapes[] = {{"constant", constantChart}, {"pulse", pulseChart}};
+
+std::string generatedScript(const std::vector<std::string>& sinkIds, const ChartShape& shape, int charts) {
+  std::string text = "parameter_defaults {\n";
+  for (Scene* scene : currentApp->allScenes()) {
+    for (const SceneParameter& p : scene->parameters) text += " " + scene->name + "." + p.name + " = ( 0 )\n";
+  }
+  text += "}\npulses {\n";
+  for (int i = 0; i < 29; ++i) text += " pulse[ " + std::to_string(i) + " ] = ( 0.02, 0.04, 0.3, 0, 56, 0.46875 )\n";
+  text += "}\nparameters {\n";
+  for (int k = 0; k < charts; ++k) text += " " + sinkIds[k % sinkIds.size()] + " = " + shape.expression(k) + " \n";
+  text += "}\n";
+  return text;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int charts = 20000, repeat = 5;
+  for (int i = 1; i < argc; ++i) {
+    if (i + 1 < argc && std::strcmp(argv[i], "--charts") == 0) {
+      charts = std::max(1, std::atoi(argv[++i]));
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--repeat") == 0) {
+      repeat = std::max(1, std::atoi(argv[++i]));
+    } else {
+      std::fprintf(stderr, "usage: velmora_script_bench [--charts N] [--repeat R]\n");
+      return 2;
+    }
+  }
+
+  MainDemo demo(320, 240, 320, 240, true, 32, false, true, false);
+  demo.registerScenes();
+  currentApp = &demo;
+  buildEditorWindows();
+  std::vector<std::string> sinkIds;
+  for (Scene* scene : demo.allScenes()) {
+    for (const SceneParameter& p : scene->parameters) sinkIds.push_back("in." + scene->name + "." + p.name);
+  }
+
+  char path[] = "/tmp/velmora-script-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return 1;
+  close(fd);
+  std::printf("\n%-9s %7s %8s %8s %10s %10s %10s %8s\n", "charts", "count", "file MB", "blocks", "first ms",
+              "median ms", "again ms", "heap MB");
+  for (const ChartShape& shape : kShapes) {
+    const std::string text = generatedScript(sinkIds, shape, charts);
+    std::ofstream(path, std::ios::binary) << text;
+    std::vector<double> first, again;
+    double heap = 0;
+    for (int r = 0; r < repeat; ++r) {
+      loadScript("/dev/null");  // no charts
+      const double heapBefore = heapMegabytes();
+      Clock::time_point start = Clock::now();
+      loadScript(path);
+      first.push_back(msSince(start));
+      heap = heapMegabytes() - heapBefore;
+      start = Clock::now();
+      loadScript(path);
+      again.push_back(msSince(start));
+    }
+    std::printf("%-9s %7d %8.2f %8zu %10.1f %10.1f %10.1f %8.1f\n", shape.name, charts,
+                text.size() / (1024.0 * 1024.0), allBlocks.size(), first.front(), median(first), median(again), heap);
+    std::fflush(stdout);
+  }
+  unlink(path);
+  destroyEditorWindows();
+  currentApp = nullptr;
+  return 0;
+}
