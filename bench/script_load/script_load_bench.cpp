@@ -23,7 +23,9 @@
 #include "editor/flow_chart.h"
 #include "editor/script_file.h"
 #include "framework/main_demo.h"
-#include "framework/program.h"
+#include "editor/editor_host.h"
+#include "framework/frame_times.h"
+#include "program/demo_scenes.h"
 #include "framework/scene.h"
 
 namespace {
@@ -87,6 +89,7 @@ int main(int argc, char** argv) {
   }
 
   MainDemo demo(320, 240, 320, 240, true, 32, false, true, false);
+  demo.sceneList.assign(std::begin(kDemoScenes), std::end(kDemoScenes));
   demo.registerScenes();
   currentApp = &demo;
   buildEditorWindows();

@@ -13,7 +13,9 @@
 #include "editor/flow_chart.h"
 #include "editor/script_file.h"
 #include "framework/main_demo.h"
-#include "framework/program.h"
+#include "editor/editor_host.h"
+#include "framework/frame_times.h"
+#include "program/demo_scenes.h"
 #include "framework/scene.h"
 #include "hold_display.h"
 #include "support/gl_test_window.h"
@@ -38,6 +40,7 @@ TEST(ShippedScript, LoadsWholeWithTheRealScenesAndSavesBackUnchanged) {
   std::filesystem::current_path(VELMORA_RUN_DIR);  // the scenes read their meshes from ./models
   MainDemo* demo = new MainDemo(320, 240, 320, 240, true, 32, false, true, false);
   testing::internal::CaptureStdout();
+  demo->sceneList.assign(std::begin(kDemoScenes), std::end(kDemoScenes));
   demo->registerScenes();
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(demo->allScenes().size(), static_cast<size_t>(kDemoSceneCount));
