@@ -35,7 +35,7 @@ FILE* openRegularFile(const std::string& path, std::string* reason) {
 namespace {
 
 // The file a path names once links are followed, when it exists; the path itself when it does not.
-// False (with `reason`) for a link to nothing.
+// False (with `reason`) for a link to nothing or a loop of links.
 bool resolveTarget(const std::string& path, std::string& target, std::string& reason) {
   struct stat link;
   if (lstat(path.c_str(), &link) != 0) {
@@ -48,7 +48,7 @@ bool resolveTarget(const std::string& path, std::string& target, std::string& re
   }
   char* real = realpath(path.c_str(), nullptr);
   if (!real) {
-    reason = "a link to a file that does not exist";
+    reason = errno == ELOOP ? "a loop of links" : "a link to a file that does not exist";
     return false;
   }
   target = real;
@@ -66,6 +66,20 @@ std::string folderOf(const std::string& path) {
 std::string baseNameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name for a new temporary file beside `target`, for mkostemp: "." + the target's name + ".XXXXXX",
+// the target's name cut short where the whole would be longer than its folder allows, so that any
+// name that fits has a temporary name that fits too.
+std::string temporaryNameFor(const std::string& target) {
+  const std::string folder = folderOf(target);
+  std::string base = baseNameOf(target);
+  const long folderNameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+  const size_t nameMax = folderNameMax > 0 ? size_t(folderNameMax) : size_t(NAME_MAX);
+  const std::string prefix = ".", suffix = ".XXXXXX";
+  const size_t added = prefix.size() + suffix.size();
+  if (base.size() + added > nameMax) base.resize(nameMax > added ? nameMax - added : 0);
+  return folder + "/" + prefix + base + suffix;
 }
 
 bool writeAll(int fd, const unsigned char* bytes, size_t size) {
@@ -114,7 +128,7 @@ bool replaceFile(const std::string& path, const void* bytes, size_t size, std::s
     mode = 0666 & ~mask;
   }
 
-  std::string temporaryName = folderOf(target) + "/." + baseNameOf(target) + ".XXXXXX";
+  const std::string temporaryName = temporaryNameFor(target);
   std::vector<char> temporary(temporaryName.begin(), temporaryName.end());
   temporary.push_back('\0');
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);

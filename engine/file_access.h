@@ -12,10 +12,12 @@
 FILE* openRegularFile(const std::string& path, std::string* reason = nullptr);
 
 // Replaces the contents of the regular file at `path`, or creates it, with `size` bytes: they are
-// written into a new temporary file in the same folder, every write, the flush to disk and the
-// close are checked, and only then is the temporary file renamed over `path` (a link is followed to
-// the file it names). An existing file keeps its permission bits; a new one gets 0666 less the
-// umask. Nothing but a regular file or a missing path is replaced, and an existing file that may not
-// be written is left alone. On failure the only file removed is the temporary one, whatever `path`
-// names stays as it was, and `reason` says why. Not safe against other threads changing the umask.
+// written into a new temporary file in the same folder (named after `path`, cut short where needed
+// so that it fits wherever `path` fits), every write, the flush to disk and the close are checked,
+// and only then is the temporary file renamed over `path` (a link is followed to the file it names;
+// a link to nothing or a loop of links is refused). An existing file keeps its permission bits; a
+// new one gets 0666 less the umask. Nothing but a regular file or a missing path is replaced, and
+// an existing file that may not be written is left alone. On failure the only file removed is the
+// temporary one, whatever `path` names stays as it was, and `reason` says why. Not safe against
+// other threads changing the umask.
 bool replaceFile(const std::string& path, const void* bytes, size_t size, std::string& reason);

@@ -301,8 +301,9 @@ ProgramResult runConverter(const std::vector<std::string>& arguments) {
 }  // namespace
 
 // The converter never removes or changes what it could not replace: an existing read-only file, an
-// existing folder, a device, and a new file in a read-only folder all stay exactly as they were
-// (nothing is added beside them either), and it exits with code 2 naming the output and the reason.
+// existing folder, a loop of links, a link to nothing, a device, and a new file in a read-only folder
+// all stay exactly as they were (nothing is added beside them either), and it exits with code 2
+// naming the output and the reason.
 TEST(ModelConverter, CommandLineLeavesWhatItCannotReplace) {
   const std::string root = scratchFilePath("converter-outputs");
   const std::string open = root + "/open", closed = root + "/closed";
@@ -317,6 +318,9 @@ TEST(ModelConverter, CommandLineLeavesWhatItCannotReplace) {
   chmod(readOnly.c_str(), 0444);
   mkdir(folder.c_str(), 0755);
   std::ofstream(folder + "/inside") << "keep me too";
+  const std::string loop = open + "/loop.a3d", dangling = open + "/dangling.a3d";
+  ASSERT_EQ(symlink("loop.a3d", loop.c_str()), 0);
+  ASSERT_EQ(symlink("missing.a3d", dangling.c_str()), 0);
   chmod(open.c_str(), 0777);  // anyone may add files beside them
   chmod(closed.c_str(), 0555);
 
@@ -327,6 +331,8 @@ TEST(ModelConverter, CommandLineLeavesWhatItCannotReplace) {
   } cases[] = {
       {readOnly, open, "(Permission denied)"},
       {folder, open, "(a folder)"},
+      {loop, open, "(a loop of links)"},
+      {dangling, open, "(a link to a file that does not exist)"},
       {"/dev/null", "/dev/null", "(not a regular file)"},
       {closed + "/new.a3d", closed, "(Permission denied)"},
   };
@@ -396,4 +402,33 @@ TEST(ModelConverter, AModelLargerThanTwoMillionBytesConvertsCompletely) {
   EXPECT_EQ(back.texCoords[2 * last + 1], 0.5f);
   std::remove(in.c_str());
   std::remove(out.c_str());
+}
+
+// The temporary file written beside the output fits wherever the output's name fits.
+TEST(ModelConverter, OutputNamesAsLongAsTheFolderTakesConvert) {
+  const std::string folder = tempPath("names");
+  mkdir(folder.c_str(), 0755);
+  const std::string in = folder + "/m.ac";
+  std::ofstream(in) << kFixture;
+  const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(nameMax, 16);
+  const std::string before = describe(folder);
+  for (long length : {nameMax - 8, nameMax - 7, nameMax, nameMax + 1}) {
+    SCOPED_TRACE(length);
+    const std::string out = folder + "/" + std::string(size_t(length) - 4, 'n') + ".a3d";
+    std::string reason;
+    testing::internal::CaptureStdout();
+    const int code = convertModel(in, out, 1, 0, 0, &reason);
+    testing::internal::GetCapturedStdout();
+    if (length > nameMax) {
+      EXPECT_EQ(code, kConvertWriteFailed);
+      EXPECT_EQ(reason, "File name too long");
+    } else {
+      EXPECT_EQ(code, kConvertOk) << reason;
+      MeshFileData back;
+      EXPECT_EQ(readMeshFile(out, back), 0);
+      std::remove(out.c_str());
+    }
+    EXPECT_EQ(describe(folder), before);  // no temporary file is left
+  }
 }
