@@ -78,35 +78,65 @@ std::vector<unsigned char> encodeMeshFile(const MeshFileData& mesh, int vertexQu
 bool appendBytes(unsigned char* buffer, const void* source, size_t& position, size_t count,
                  const size_t& bound);
 
-// Reads the first polygon object of an AC3D text model. Returns false (mesh unusable) when no vertex
-// count was read, as when the object has no "crease" line. Vertex lines beyond "numvert", surfaces
-// beyond "numsurf" and surfaces referring to vertices not below the vertex count are ignored; a
-// missing "loc" line gives location 0; a vertex no surface refers to gets texture coordinate (0, 0).
-// A surface of 3 references becomes one triangle, of 4 two triangles (r0, r1, r2), (r0, r2, r3);
-// other surfaces are dropped. Each vertex keeps the (u, v) of the last triangle corner using it.
-bool readAcModel(std::istream& in, MeshFileData& mesh);
+// Result codes of convertModel. kConvertNoModel and the last three are also why readAcModel refuses
+// a model.
+constexpr int kConvertOk = 0;
+constexpr int kConvertNoInput = 1;          // the input cannot be opened or read
+constexpr int kConvertNoModel = 2;          // no polygon object with a vertex count in the input
+constexpr int kConvertWriteFailed = 3;      // the output cannot be written
+constexpr int kConvertLineTooLong = 4;      // a line longer than AcModelLimits::lineBytes
+constexpr int kConvertTooManyVertices = 5;  // more vertices kept than AcModelLimits::vertices
+constexpr int kConvertTooManyTriangles = 6; // more triangles than AcModelLimits::triangles
+
+// What readAcModel takes at most. The input is read a line at a time and the mesh grows only by the
+// vertices and triangles it keeps, so these bound the converter's memory whatever the input's size:
+// a model at the default limits takes about 400 MB to convert (500 MB as C source text). The
+// defaults are far beyond any real model: AC3D writes a vertex or a surface corner in a few dozen
+// bytes and a name or texture path in a few hundred; the demo's own loader takes 65535 vertices
+// (kMeshMaxVertices), and 32 times that, with two triangles per vertex as a closed surface has,
+// leaves room for any model meant for another loader.
+struct AcModelLimits {
+  size_t lineBytes = 65536;    // bytes of one line, without its line break
+  size_t vertices = 2097152;   // vertex lines kept (those beyond "numvert" are not kept)
+  size_t triangles = 4194304;  // triangles made from the surfaces
+};
+
+// Why readAcModel refused a model: kConvertNoModel, kConvertLineTooLong, kConvertTooManyVertices or
+// kConvertTooManyTriangles, and the number of the line (from 1) that went beyond a limit (0 for
+// kConvertNoModel).
+struct AcModelRefusal {
+  int code = kConvertOk;
+  long line = 0;
+};
+
+// Reads the first polygon object of an AC3D text model, no further than its end. Returns false (mesh
+// empty, `refusal` says why) when no vertex count was read, as when the object has no "crease"
+// line, or when the input goes beyond `limits` before the object ends. Vertex lines beyond
+// "numvert", surfaces beyond "numsurf" and surfaces referring to vertices not below the vertex count
+// are ignored; a missing "loc" line gives location 0; a vertex no surface refers to gets texture
+// coordinate (0, 0). A surface of 3 references becomes one triangle, of 4 two triangles (r0, r1, r2),
+// (r0, r2, r3); other surfaces are dropped. Each vertex keeps the (u, v) of the last triangle corner
+// using it.
+bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal = nullptr,
+                 const AcModelLimits& limits = AcModelLimits());
 
 // Writes the mesh as C source text (static arrays; floats with six significant digits).
 void writeMeshSource(std::ostream& out, const MeshFileData& mesh);
 
-// Result codes of convertModel.
-constexpr int kConvertOk = 0;
-constexpr int kConvertNoInput = 1;     // the input cannot be opened
-constexpr int kConvertNoModel = 2;     // no polygon object with a vertex count in the input
-constexpr int kConvertWriteFailed = 3; // the output cannot be written
 // The message of a convertModel result code ("" for kConvertOk).
 std::string convertErrorText(int code);
 // "<path>: <message of the code> (<reason>)": the output path for a failed write, else the input
-// path; without the brackets when `reason` is empty.
+// path; without the brackets when `reason` is empty. The messages of the limits name them.
 std::string convertFailureText(int code, const std::string& inPath, const std::string& outPath,
                                const std::string& reason);
 
 // Converts an AC3D text model into a binary mesh file (binary not 0; prints "number of bytes to
-// write: N") or into C source text (binary 0). Any size of model is converted completely; a model of
-// more vertices than the mesh loader takes is written all the same, with a warning on standard
-// error. The input must be a regular file (it is opened without blocking). The output replaces
-// `outPath` only once it is completely written (see replaceFile): on any failure whatever
-// `outPath` names stays as it was. The code says what failed and `reason` (when given) why: the
-// system's message for the input or the output.
+// write: N") or into C source text (binary 0). Any model within the reader's limits (AcModelLimits)
+// is converted completely; a model of more vertices than the mesh loader takes is written all the
+// same, with a warning on standard error. The input must be a regular file (it is opened without
+// blocking); it is read as a stream, never held whole. The output replaces `outPath` only once it
+// is completely written (see replaceFile): on any failure whatever `outPath` names stays as it was.
+// The code says what failed and `reason` (when given) why: the system's message for the input or
+// the output, or "line N" for a line beyond a limit.
 int convertModel(const std::string& inPath, const std::string& outPath, int binary,
                  int vertexQuantisation, int texCoordQuantisation, std::string* reason = nullptr);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <streambuf>
 
 #include "engine/file_access.h"
 #include "engine/mesh_file.h"
@@ -179,14 +180,61 @@ struct Corner {
   float u, v;
 };
 
+// Reads lines as std::getline does, but stops at a line longer than `limit` bytes instead of
+// holding it: next() then returns false from there on and tooLong() is true.
+class LineReader {
+ public:
+  LineReader(std::istream& in, size_t limit) : in_(in), limit_(limit) {}
+
+  bool next(std::string& line) {
+    std::streambuf* buffer = in_.rdbuf();
+    if (tooLong_ || !in_.good() || !buffer) return false;
+    line.clear();
+    bool extracted = false;
+    for (int c; (c = buffer->sbumpc()) != std::char_traits<char>::eof();) {
+      extracted = true;
+      if (c == '\n') break;
+      if (line.size() == limit_) {
+        tooLong_ = true;
+        ++number_;
+        return false;
+      }
+      line.push_back(char(c));
+    }
+    if (!extracted) {
+      in_.setstate(std::ios::eofbit | std::ios::failbit);
+      return false;
+    }
+    ++number_;
+    return true;
+  }
+  bool tooLong() const { return tooLong_; }
+  // The number of the last line read (from 1), or of the line that was too long.
+  long number() const { return number_; }
+
+ private:
+  std::istream& in_;
+  size_t limit_;
+  bool tooLong_ = false;
+  long number_ = 0;
+};
+
 }  // namespace
 
-bool readAcModel(std::istream& in, MeshFileData& mesh) {
+bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
+                 const AcModelLimits& limits) {
   mesh = MeshFileData();
+  if (refusal) *refusal = AcModelRefusal();
+  LineReader lines(in, limits.lineBytes);
+  const auto refuse = [&](int code) {
+    mesh = MeshFileData();
+    if (refusal) *refusal = AcModelRefusal{code, code == kConvertNoModel ? 0 : lines.number()};
+    return false;
+  };
   std::string line;
   // The object: the first name line that is not an "OBJECT poly" line.
   bool named = false;
-  while (!named && std::getline(in, line)) {
+  while (!named && lines.next(line)) {
     if (contains(line, "OBJECT poly") || !contains(line, "name \"")) continue;
     std::string rest = line.size() > 6 ? line.substr(6) : std::string();
     mesh.name = rest.substr(0, rest.find('"'));
@@ -194,7 +242,7 @@ bool readAcModel(std::istream& in, MeshFileData& mesh) {
   }
   // Location (optional) and crease (ends the object header).
   bool creased = false;
-  while (named && !creased && std::getline(in, line)) {
+  while (named && !creased && lines.next(line)) {
     if (contains(line, "loc")) {
       parseFloats(line, 4, mesh.location, 3);
     } else if (contains(line, "crease")) {
@@ -204,16 +252,14 @@ bool readAcModel(std::istream& in, MeshFileData& mesh) {
   }
   // Vertex count, then one vertex per line until the surface count.
   long declaredVertices = -1;
-  while (creased && declaredVertices < 0 && std::getline(in, line)) {
+  while (creased && declaredVertices < 0 && lines.next(line)) {
     if (contains(line, "numvert")) declaredVertices = parseCount(line, 8);
   }
-  if (declaredVertices < 0) {
-    mesh = MeshFileData();
-    return false;
-  }
+  if (lines.tooLong()) return refuse(kConvertLineTooLong);
+  if (declaredVertices < 0) return refuse(kConvertNoModel);
   long declaredSurfaces = 0;
   bool ended = true;
-  while (std::getline(in, line)) {
+  while (lines.next(line)) {
     if (contains(line, "numsurf")) {
       declaredSurfaces = parseCount(line, 8);
       ended = false;
@@ -221,6 +267,7 @@ bool readAcModel(std::istream& in, MeshFileData& mesh) {
     }
     if (contains(line, "kids")) break;
     if (long(mesh.vertexCount()) < declaredVertices) {
+      if (mesh.vertexCount() == limits.vertices) return refuse(kConvertTooManyVertices);
       float p[3];
       parseFloats(line, 0, p, 3);
       mesh.positions.insert(mesh.positions.end(), p, p + 3);
@@ -231,7 +278,7 @@ bool readAcModel(std::istream& in, MeshFileData& mesh) {
 
   // Surfaces: "SURF", "mat", "refs n" and n lines of "index u v"; "kids" ends the object.
   long surfaces = 0;
-  while (!ended && std::getline(in, line)) {
+  while (!ended && lines.next(line)) {
     if (contains(line, "kids")) break;
     if (contains(line, "SURF")) {
       ++surfaces;
@@ -241,7 +288,7 @@ bool readAcModel(std::istream& in, MeshFileData& mesh) {
     const long refs = parseCount(line, 5);
     std::vector<Corner> corners;
     bool usable = (refs == 3 || refs == 4) && surfaces <= declaredSurfaces;
-    for (long r = 0; r < refs && std::getline(in, line); ++r) {
+    for (long r = 0; r < refs && lines.next(line); ++r) {
       if (!usable) continue;  // the lines of a dropped surface are consumed
       float values[3];
       parseFloats(line, 0, values, 3);
@@ -250,8 +297,10 @@ bool readAcModel(std::istream& in, MeshFileData& mesh) {
       corners.push_back(c);
     }
     if (!usable || long(corners.size()) != refs) continue;
+    const size_t made = refs == 4 ? 2 : 1;
+    if (mesh.triangleCount() + made > limits.triangles) return refuse(kConvertTooManyTriangles);
     const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
-    for (int t = 0; t < (refs == 4 ? 2 : 1); ++t) {
+    for (size_t t = 0; t < made; ++t) {
       for (int k : triangles[t]) {
         const Corner& c = corners[k];
         mesh.indices.push_back(uint32_t(c.vertex));
@@ -260,6 +309,7 @@ bool readAcModel(std::istream& in, MeshFileData& mesh) {
       }
     }
   }
+  if (lines.tooLong()) return refuse(kConvertLineTooLong);
   return true;
 }
 
@@ -296,31 +346,50 @@ void writeMeshSource(std::ostream& out, const MeshFileData& mesh) {
 }
 
 std::string convertErrorText(int code) {
+  const AcModelLimits limits;
   switch (code) {
     case kConvertOk: return "";
     case kConvertNoInput: return "the model file cannot be opened";
     case kConvertNoModel: return "the model has no polygon object with a vertex count";
     case kConvertWriteFailed: return "the output file cannot be written";
+    case kConvertLineTooLong:
+      return "a line of the model is longer than the " + std::to_string(limits.lineBytes) +
+             " bytes the converter takes";
+    case kConvertTooManyVertices:
+      return "the model has more than the " + std::to_string(limits.vertices) +
+             " vertices the converter takes";
+    case kConvertTooManyTriangles:
+      return "the model has more than the " + std::to_string(limits.triangles) +
+             " triangles the converter takes";
     default: return "";
   }
 }
 
 namespace {
 
-// Reads the whole of a regular file (never blocking on anything else). False with `reason` when
-// the file cannot be opened or read.
-bool readWholeFile(const std::string& path, std::string& text, std::string& reason) {
-  FILE* file = openRegularFile(path, &reason);
-  if (!file) return false;
-  text.clear();
-  char chunk[65536];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
-  const bool ok = !std::ferror(file);
-  if (!ok) reason = std::strerror(errno);
-  std::fclose(file);
-  return ok;
-}
+// Stream input from an open file, a block at a time.
+class FileInput : public std::streambuf {
+ public:
+  explicit FileInput(FILE* file) : file_(file), block_(65536) {}
+  // The errno of a failed read, else 0.
+  int error() const { return error_; }
+
+ protected:
+  int_type underflow() override {
+    const size_t got = std::fread(block_.data(), 1, block_.size(), file_);
+    if (got == 0) {
+      if (std::ferror(file_)) error_ = errno;
+      return traits_type::eof();
+    }
+    setg(block_.data(), block_.data(), block_.data() + got);
+    return traits_type::to_int_type(block_[0]);
+  }
+
+ private:
+  FILE* file_;
+  std::vector<char> block_;
+  int error_ = 0;
+};
 
 }  // namespace
 
@@ -334,14 +403,25 @@ std::string convertFailureText(int code, const std::string& inPath, const std::s
 int convertModel(const std::string& inPath, const std::string& outPath, int binary,
                  int vertexQuantisation, int texCoordQuantisation, std::string* reason) {
   std::string problem;
-  std::string text;
-  if (!readWholeFile(inPath, text, problem)) {
+  FILE* file = openRegularFile(inPath, &problem);
+  if (!file) {
     if (reason) *reason = problem;
     return kConvertNoInput;
   }
-  std::istringstream in(text);
   MeshFileData mesh;
-  if (!readAcModel(in, mesh)) return kConvertNoModel;
+  AcModelRefusal refusal;
+  FileInput input(file);
+  std::istream in(&input);
+  const bool read = readAcModel(in, mesh, &refusal);
+  std::fclose(file);
+  if (input.error() != 0) {
+    if (reason) *reason = std::strerror(input.error());
+    return kConvertNoInput;
+  }
+  if (!read) {
+    if (reason && refusal.line > 0) *reason = "line " + std::to_string(refusal.line);
+    return refusal.code;
+  }
 
   std::string image;
   if (binary) {

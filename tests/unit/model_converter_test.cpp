@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/mesh_file.h"
+#include "support/allocation_watch.h"
 #include "support/gl_test_window.h"
 #include "support/mp3_fixture.h"
 #include "support/run_program.h"
@@ -402,6 +403,133 @@ TEST(ModelConverter, AModelLargerThanTwoMillionBytesConvertsCompletely) {
   EXPECT_EQ(back.texCoords[2 * last + 1], 0.5f);
   std::remove(in.c_str());
   std::remove(out.c_str());
+}
+
+// Reading stops at the first line or object beyond a limit, so nothing in an input can make the
+// reader hold more than one line and a mesh within the limits. Within them the reading is as ever.
+TEST(ModelConverter, ReadingStopsAtTheFirstLineOrObjectBeyondTheLimits) {
+  AcModelLimits limits;
+  limits.lineBytes = 16;
+  limits.vertices = 4;
+  limits.triangles = 3;
+  const std::string header = "OBJECT poly\nname \"x\"\ncrease 30\nnumvert 9\n";  // lines 1-4
+  const std::string vertices = "0 0 0\n1 0 0\n0 1 0\n1 1 0\n";                   // lines 5-8
+  const std::string triangle = "SURF 0\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0 0\n";
+  const std::string quad = "SURF 0\nmat 0\nrefs 4\n0 0 0\n1 0 0\n3 0 0\n2 0 0\n";
+  const struct {
+    const char* name;
+    std::string text;
+    int code;         // kConvertOk when read
+    long line;        // where it was refused
+    size_t vertices;  // what was read
+    size_t triangles;
+  } cases[] = {
+      {"a line of the limit", header + "1 1 1" + std::string(11, ' ') + "\nnumsurf 0\n", kConvertOk, 0, 1, 0},
+      {"a line one byte longer", header + "0 0 0" + std::string(12, ' ') + "\n", kConvertLineTooLong, 5, 0, 0},
+      {"before the object", std::string(17, '#') + "\n" + header, kConvertLineTooLong, 1, 0, 0},
+      {"without a line break", "OBJECT poly\n" + std::string(17, '#'), kConvertLineTooLong, 2, 0, 0},
+      {"among the surfaces",
+       header + vertices + "numsurf 9\n" + triangle + "refs 3 " + std::string(10, '#') + "\n",
+       kConvertLineTooLong, 16, 0, 0},
+      {"after the object's end",
+       header + vertices + "numsurf 1\n" + triangle + "kids 0\n" + std::string(99, '#'), kConvertOk, 0, 4, 1},
+      {"vertices up to the limit", header + vertices + "numsurf 0\n", kConvertOk, 0, 4, 0},
+      {"one vertex more", header + vertices + "0 0 0\nnumsurf 0\n", kConvertTooManyVertices, 9, 0, 0},
+      {"vertex lines beyond numvert",
+       "OBJECT poly\nname \"x\"\ncrease 30\nnumvert 4\n" + vertices + vertices + "numsurf 0\n", kConvertOk, 0, 4,
+       0},
+      {"triangles up to the limit", header + vertices + "numsurf 2\n" + triangle + quad, kConvertOk, 0, 4, 3},
+      {"one triangle more", header + vertices + "numsurf 2\n" + quad + quad, kConvertTooManyTriangles, 23, 0, 0},
+      {"no object", std::string(16, '#') + "\n", kConvertNoModel, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.text);
+    MeshFileData mesh;
+    AcModelRefusal refusal;
+    EXPECT_EQ(readAcModel(in, mesh, &refusal, limits), c.code == kConvertOk);
+    EXPECT_EQ(refusal.code, c.code);
+    EXPECT_EQ(refusal.line, c.line);
+    EXPECT_EQ(mesh.vertexCount(), c.vertices);
+    EXPECT_EQ(mesh.triangleCount(), c.triangles);
+  }
+}
+
+namespace {
+
+// A model of `vertexLines` vertex lines "0 0 0" after a header declaring `declared` vertices,
+// followed by one triangle.
+std::string modelOfVertexLines(long declared, long vertexLines) {
+  std::string text = "OBJECT poly\nname \"x\"\ncrease 30\nnumvert " + std::to_string(declared) + "\n";
+  text.reserve(text.size() + size_t(vertexLines) * 6 + 64);
+  for (long i = 0; i < vertexLines; ++i) text += "0 0 0\n";
+  return text + "numsurf 1\nSURF 0\nmat 0\nrefs 3\n0 0 0\n1 1 0\n2 0 1\nkids 0\n";
+}
+
+}  // namespace
+
+// The command-line converter refuses an input beyond its limits, naming the input, the limit and
+// the line, and writes nothing.
+TEST(ModelConverter, CommandLineRefusesInputsBeyondItsLimits) {
+  const std::string longName(65536 - 7, 'n');
+  const struct {
+    const char* name;
+    std::string text;
+    std::string message;  // empty: converted
+  } cases[] = {
+      {"a line of the limit",
+       "OBJECT poly\nname \"" + longName + "\"\ncrease 30\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\nnumsurf 0\n", ""},
+      {"a very long line",
+       "OBJECT poly\nname \"x\"\ncrease 30\nnumvert 3\n0 0 0" + std::string(4 << 20, ' ') + "\n1 0 0\n0 1 0\n",
+       "a line of the model is longer than the 65536 bytes the converter takes (line 5)"},
+      {"many vertex lines", modelOfVertexLines(3000000, 2097153),
+       "the model has more than the 2097152 vertices the converter takes (line 2097157)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string in = scratchFilePath("limits.ac"), out = scratchFilePath("limits.a3d");
+    std::ofstream(in) << c.text;
+    std::remove(out.c_str());
+    ProgramResult result =
+        runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_convert", {in, out}, "", {}}, 120000);
+    if (c.message.empty()) {
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      MeshFileData back;
+      EXPECT_EQ(readMeshFile(out, back), 0);
+    } else {
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(result.err, "velmora_convert: " + in + ": " + c.message + "\n");
+      EXPECT_FALSE(exists(out));
+    }
+    std::remove(in.c_str());
+  }
+}
+
+// The input is read as a stream: a model followed by 24 MB of vertex lines beyond its "numvert"
+// converts without anything near the input's size ever being allocated.
+TEST(ModelConverter, ALargeInputIsReadWithoutHoldingIt) {
+  const std::string in = scratchFilePath("large.ac"), out = scratchFilePath("large.a3d");
+  std::ofstream(in) << modelOfVertexLines(3, 4000000);
+  testing::internal::CaptureStdout();
+  int code;
+  bool watched;
+  size_t largest;
+  {
+    AllocationWatch watch;
+    code = convertModel(in, out, 1, 0, 0);
+    watched = watch.watching();
+    largest = watch.largest();
+  }
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(code, kConvertOk);
+  if (watched) {
+    EXPECT_LT(largest, size_t(1) << 20);
+  }
+  MeshFileData back;
+  ASSERT_EQ(readMeshFile(out, back), 0);
+  EXPECT_EQ(back.vertexCount(), 3u);
+  EXPECT_EQ(back.triangleCount(), 1u);
+  std::remove(in.c_str());
 }
 
 // The temporary file written beside the output fits wherever the output's name fits.
