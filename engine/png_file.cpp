@@ -143,12 +143,12 @@ int writeRows(png_structp png, png_infop info, FILE* file, int width, int height
 }  // namespace
 
 int readPng(const std::string& path, std::vector<uint8_t>& pixels, int& width, int& height,
-            const Vec3* scale, const Vec3* bias, float saturation) {
+            const Vec3* scale, const Vec3* bias, float saturation, std::string* openFailure) {
   pixels.clear();
   width = 0;
   height = 0;
   // Only a regular file is read, and the open never blocks (a named pipe would block it for good).
-  FILE* file = openRegularFile(path);
+  FILE* file = openRegularFile(path, openFailure);
   if (!file) return kTextureFileOpenFailed;
   unsigned char signature[kSignatureBytes];
   if (std::fread(signature, 1, kSignatureBytes, file) != kSignatureBytes ||

@@ -20,11 +20,13 @@
 //   colour = c'*s + grey*(1 - s), truncated toward zero and clamped to 0 .. 255;
 //   alpha = the file's alpha, or 255 for an image without one.
 // Returns 0; 1 when the file cannot be opened or is not a regular file (a folder, a named pipe: the
-// open never blocks); 5 when it does not start with the eight bytes of the PNG signature;
-// 3 when the image is too large to allocate; 6 on any other failure (damaged or truncated data).
-// On failure `pixels` is empty and width and height are 0.
+// open never blocks), with `openFailure` (when given) set to why: the system's message ("No such
+// file or directory", "Permission denied", ...) or "not a regular file"; 5 when it does not start
+// with the eight bytes of the PNG signature; 3 when the image is too large to allocate; 6 on any
+// other failure (damaged or truncated data). On failure `pixels` is empty and width and height are 0.
 int readPng(const std::string& path, std::vector<uint8_t>& pixels, int& width, int& height,
-            const Vec3* scale = nullptr, const Vec3* bias = nullptr, float saturation = 1.0f);
+            const Vec3* scale = nullptr, const Vec3* bias = nullptr, float saturation = 1.0f,
+            std::string* openFailure = nullptr);
 
 // Writes width*height RGBA texels starting at `pixels` (rows first row first) as an 8-bit RGBA PNG
 // file, unfiltered, at compression level 9. Returns 0, 1 when the file cannot be opened, 6 when the

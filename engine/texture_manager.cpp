@@ -20,8 +20,13 @@ std::string textureErrorText(int code) {
   }
 }
 
-void reportTextureNotLoaded(const std::string& what, const std::string& path, int code) {
-  std::cout << "ERROR: " << what << " " << path << " not loaded: " << textureErrorText(code) << std::endl;
+void reportTextureNotLoaded(const std::string& what, const TextureLoadFailure& failure) {
+  std::string message = textureErrorText(failure.code);
+  if (!failure.reason.empty() && !message.empty()) {
+    message.pop_back();  // the full stop goes after the reason
+    message += ": " + failure.reason + ".";
+  }
+  std::cout << "ERROR: " << what << " " << failure.file << " not loaded: " << message << std::endl;
 }
 
 TextureManager::TextureManager() = default;
@@ -51,6 +56,11 @@ bool TextureManager::exists(const std::string& directory, const std::string& nam
   return true;
 }
 
+int TextureManager::failLoad(int code, const std::string& file, const std::string& reason) {
+  lastFailure_ = TextureLoadFailure{code, file, reason};
+  return code;
+}
+
 TextureRecord& TextureManager::appendRecord(const std::string& fileName, const std::string& name,
                                             int width, int height, int depth) {
   records.emplace_back();
@@ -68,6 +78,7 @@ int TextureManager::loadPng(const std::string& fileName, const std::string& name
                             const Vec3* scale, const Vec3* bias, bool cubeMap,
                             const std::vector<std::string>* cubeFiles, float saturation,
                             int mipLevel, bool buildMipmaps) {
+  lastFailure_ = TextureLoadFailure();
   std::vector<uint8_t> pixels;
   int width = 0;
   int height = 0;
@@ -75,8 +86,10 @@ int TextureManager::loadPng(const std::string& fileName, const std::string& name
     if (!cubeFiles) return kTextureOk;
     GLuint id = 0;
     for (size_t face = 0; face < cubeFiles->size() && face < 6; ++face) {
-      int code = readPng((*cubeFiles)[face], pixels, width, height, scale, bias, saturation);
-      if (code != kTextureOk) return code;
+      const std::string& faceFile = (*cubeFiles)[face];
+      std::string reason;
+      int code = readPng(faceFile, pixels, width, height, scale, bias, saturation, &reason);
+      if (code != kTextureOk) return failLoad(code, faceFile, reason);
       if (face == 0) id = appendRecord(fileName, name, width, height, 0).id;
       glBindTexture(GL_TEXTURE_CUBE_MAP, id);
       glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), 0, 4, width, height,
@@ -85,8 +98,9 @@ int TextureManager::loadPng(const std::string& fileName, const std::string& name
     return kTextureOk;
   }
 
-  int code = readPng(fileName, pixels, width, height, scale, bias, saturation);
-  if (code != kTextureOk) return code;
+  std::string reason;
+  int code = readPng(fileName, pixels, width, height, scale, bias, saturation, &reason);
+  if (code != kTextureOk) return failLoad(code, fileName, reason);
   if (mipLevel == 0) {
     TextureRecord& record = appendRecord(fileName, name, width, height, 0);
     glBindTexture(GL_TEXTURE_2D, record.id);

@@ -41,9 +41,19 @@ enum TextureResult {
 
 // The message of a result code; the empty text for 0 and for unknown codes.
 std::string textureErrorText(int code);
-// Writes the line "ERROR: <what> <path> not loaded: <message of code>" to standard output and
-// flushes it (what: "image", "font image", ...).
-void reportTextureNotLoaded(const std::string& what, const std::string& path, int code);
+
+// Why a load failed.
+struct TextureLoadFailure {
+  int code = 0;        // the load's result code; 0 when it succeeded
+  std::string file;    // the file that failed (for a cube map, the face)
+  std::string reason;  // with code 1: why the file could not be opened ("No such file or directory",
+                       // "not a regular file", ...); empty otherwise
+};
+
+// Writes the line "ERROR: <what> <file> not loaded: <message>" to standard output and flushes it
+// (what: "image", "font image", ...). The message is that of the code, with the reason, when there is
+// one, before its full stop: "File open failed: Permission denied."
+void reportTextureNotLoaded(const std::string& what, const TextureLoadFailure& failure);
 
 struct TextureRecord {
   std::string fileName;  // PNG file (cube map: the name given to loadPng; 3D: the base name); "" from memory
@@ -88,7 +98,8 @@ class TextureManager {
   //   used); the record (fileName = `fileName`) is appended when the first face has been read; a
   //   failing face returns its code at once, the faces uploaded before stay. mipLevel and
   //   buildMipmaps are not used.
-  // Returns 0, or 1/3/5/6 from readPng. Leaves the texture bound and GL_UNPACK_ALIGNMENT unchanged.
+  // Returns 0, or 1/3/5/6 from readPng (see lastFailure). Leaves the texture bound and
+  // GL_UNPACK_ALIGNMENT unchanged.
   int loadPng(const std::string& fileName, const std::string& name, const Vec3* scale = nullptr,
               const Vec3* bias = nullptr, bool cubeMap = false,
               const std::vector<std::string>* cubeFiles = nullptr, float saturation = 1.0f,
@@ -134,7 +145,14 @@ class TextureManager {
   // The records in creation order.
   std::list<TextureRecord> records;
 
+  // Why the latest loadPng failed (code 0 when it succeeded).
+  const TextureLoadFailure& lastFailure() const { return lastFailure_; }
+
  private:
+  // Records a failed load for lastFailure and returns its code.
+  int failLoad(int code, const std::string& file, const std::string& reason);
+
+  TextureLoadFailure lastFailure_;
   TextureRecord& appendRecord(const std::string& fileName, const std::string& name, int width,
                               int height, int depth);
 };

@@ -56,7 +56,7 @@ BitmapFont* loadFontImage(TextureManager* textures, const std::string& path, boo
   // has a registry of its own or is the first texture of the shared one).
   const TextureRecord* record = code == kTextureOk ? textures->find(kFontTextureName) : nullptr;
   if (!record) {
-    reportTextureNotLoaded("font image", path, code);
+    reportTextureNotLoaded("font image", textures->lastFailure());
     // The grid of a 1 x 1 image: its texture is not registered, so the font draws nothing.
     FontDesc desc = grid(1, 1);
     desc.textureName.clear();

@@ -116,7 +116,7 @@ void MainDemo::loadTextures() {
     if (result == kTextureOk) {
       buildMipmaps(GL_TEXTURE_2D);
     } else {
-      reportTextureNotLoaded("image", file.file, result);
+      reportTextureNotLoaded("image", textures->lastFailure());
     }
   }
 }
@@ -151,7 +151,7 @@ int MainDemo::init() {
   if (cubeResult == kTextureOk) {
     buildMipmaps(GL_TEXTURE_CUBE_MAP);
   } else {
-    reportTextureNotLoaded("cube map", "./images/bill.png", cubeResult);
+    reportTextureNotLoaded("cube map face", textures->lastFailure());
   }
 
   renderTargets = new RenderTargetPool(targetWidth, targetHeight, targetHalfWidth, targetHalfHeight,

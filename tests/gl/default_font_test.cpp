@@ -62,7 +62,8 @@ TEST(DefaultFont, MissingImageIsNamedAndDrawsNothing) {
   testing::internal::CaptureStdout();
   DemoApp* app = makeDemo();
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("ERROR: font image ./images/fonge3bb.png not loaded: File open failed.\n"),
+  EXPECT_NE(out.find("ERROR: font image ./images/fonge3bb.png not loaded: "
+                     "File open failed: No such file or directory.\n"),
             std::string::npos)
       << out;
   ASSERT_NE(app->font, nullptr);

@@ -260,7 +260,7 @@ TEST_F(LoadingSceneTest, MissingFontImageDrawsNothing) {
   testing::internal::CaptureStdout();
   LoadingScene scene(nullptr, "Loading");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "ERROR: font image ./images/font2.png not loaded: File open failed.\n");
+            "ERROR: font image ./images/font2.png not loaded: File open failed: No such file or directory.\n");
   ASSERT_NE(scene.font, nullptr);
   EXPECT_EQ(scene.textures->find("basicOutputFont"), nullptr);
   scene.render(0, 0);

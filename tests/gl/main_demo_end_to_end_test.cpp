@@ -230,9 +230,10 @@ TEST(MainDemoEndToEnd, NamedPipesInPlaceOfImagesDoNotBlock) {
   pipesInImages(launch.workingDirectory, {"tarvish.png", "fonge3bb.png", "font2.png"});
   RunningProgram program(launch);
   const ProgramResult result = playsUntilEscape(program, "\nstart.\n");
-  for (const char* line : {"ERROR: font image ./images/fonge3bb.png not loaded: File open failed.\n",
-                           "ERROR: font image ./images/font2.png not loaded: File open failed.\n",
-                           "ERROR: image ./images/tarvish.png not loaded: File open failed.\n"}) {
+  for (const char* line :
+       {"ERROR: font image ./images/fonge3bb.png not loaded: File open failed: not a regular file.\n",
+        "ERROR: font image ./images/font2.png not loaded: File open failed: not a regular file.\n",
+        "ERROR: image ./images/tarvish.png not loaded: File open failed: not a regular file.\n"}) {
     EXPECT_EQ(countOccurrences(result.out, line), 1) << result.out;
   }
 }

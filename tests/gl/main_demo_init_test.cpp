@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -171,61 +172,108 @@ TEST(MainDemoInit, LoadsWhatIsThereWithMipmapsOnBothPaths) {
 }
 
 // Every image that does not load is named on its own line with the reason, in loading order, and the
-// rest loads and the demo goes on: missing, empty, damaged, a folder, a named pipe (which must not
-// block the start) and an image too large to hold.
+// rest loads and the demo goes on: damaged, empty, a link loop, a folder, unreadable, a named pipe
+// (which must not block the start), missing and an image too large to hold. A file that cannot be
+// opened says why. A cube-map face that fails is the file named in the cube map's line.
 TEST(MainDemoInit, ReportsEachImageThatFailsToLoad) {
   WorkingFolder folder("main_demo_init/failing_images");
-  const char* const files[] = {"tarvish", "tarvishnoiseb", "solidnoisebump", "black", "white", "bill",
-                               "billbig", "bill_d2c_holes", "corvane", "ek", "ZEPH512", "noisis2",
-                               "noisis5", "ZEPH512b", "oj", "uz"};
-  for (const char* name : files) writeFlatPng(std::string("images/") + name + ".png", 4, {1, 2, 3, 255});
-  const std::string damaged = "images/tarvishnoiseb.png";
-  std::vector<uint8_t> bytes = readFileBytes(damaged);
-  bytes.resize(bytes.size() - 20);
-  ASSERT_TRUE(writeFileBytes(damaged, bytes));
-  ASSERT_TRUE(writeFileBytes("images/white.png", {}));
-  std::filesystem::remove("images/billbig.png");
-  std::filesystem::create_directory("images/billbig.png");
-  std::filesystem::remove("images/ek.png");
-  ASSERT_EQ(mkfifo("images/ek.png", 0644), 0);
-  std::filesystem::remove("images/noisis5.png");
-  // A header claiming 65536 x 65536 texels.
-  bytes = readFileBytes("images/oj.png");
-  for (int at : {16, 20}) bytes[at + 1] = 1, bytes[at + 2] = 0, bytes[at + 3] = 0;
-  const uint32_t crc = crc32(bytes.data() + 12, 17);  // chunk type and data
-  for (int k = 0; k < 4; ++k) bytes[29 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
-  ASSERT_TRUE(writeFileBytes("images/oj.png", bytes));
+  const struct {
+    const char* name;
+    const char* file;
+  } textures[] = {
+      {"tarvish", "tarvish"},     {"planartexture", "tarvishnoiseb"}, {"solidnoisebump", "solidnoisebump"},
+      {"black", "black"},         {"white", "white"},                 {"bill", "bill"},
+      {"billbig", "billbig"},     {"bill_d2ch", "bill_d2c_holes"},    {"corvane", "corvane"},
+      {"ek", "ek"},               {"zeph", "ZEPH512"},                {"mustis2", "noisis2"},
+      {"mustis5", "noisis5"},     {"zephb", "ZEPH512b"},              {"oj", "oj"},
+      {"uz", "uz"},
+  };
+  for (const auto& texture : textures) {
+    writeFlatPng(std::string("images/") + texture.file + ".png", 4, {1, 2, 3, 255});
+  }
+  enum class Damage { kTruncated, kEmpty, kLinkLoop, kFolder, kUnreadable, kPipe, kMissing, kHugeHeader };
+  const struct {
+    const char* file;
+    Damage damage;
+    const char* message;
+  } damaged[] = {
+      {"tarvishnoiseb", Damage::kTruncated, "General error while reading the image."},
+      {"black", Damage::kLinkLoop, "File open failed: Too many levels of symbolic links."},
+      {"white", Damage::kEmpty, "Image format not supported."},
+      {"billbig", Damage::kFolder, "File open failed: not a regular file."},
+      {"corvane", Damage::kUnreadable, "File open failed: Permission denied."},
+      {"ek", Damage::kPipe, "File open failed: not a regular file."},
+      {"noisis5", Damage::kMissing, "File open failed: No such file or directory."},
+      {"oj", Damage::kHugeHeader, "Not enough memory to read or store the image."},
+  };
+  // Permissions do not hold for root, who reads the unreadable file like any other.
+  const bool permissionsHold = geteuid() != 0;
+  std::string expected;
+  std::vector<std::string> failing;
+  for (const auto& c : damaged) {
+    const std::string path = std::string("images/") + c.file + ".png";
+    std::vector<uint8_t> bytes = readFileBytes(path);
+    std::filesystem::remove(path);
+    switch (c.damage) {
+      case Damage::kTruncated:
+        bytes.resize(bytes.size() - 20);
+        ASSERT_TRUE(writeFileBytes(path, bytes));
+        break;
+      case Damage::kEmpty: ASSERT_TRUE(writeFileBytes(path, {})); break;
+      case Damage::kLinkLoop:  // a link to itself
+        ASSERT_EQ(symlink((std::string(c.file) + ".png").c_str(), path.c_str()), 0);
+        break;
+      case Damage::kFolder: std::filesystem::create_directory(path); break;
+      case Damage::kUnreadable:
+        ASSERT_TRUE(writeFileBytes(path, bytes));
+        ASSERT_EQ(chmod(path.c_str(), 0), 0);
+        break;
+      case Damage::kPipe: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+      case Damage::kMissing: break;
+      case Damage::kHugeHeader: {
+        // A header claiming 65536 x 65536 texels.
+        for (int at : {16, 20}) bytes[at + 1] = 1, bytes[at + 2] = 0, bytes[at + 3] = 0;
+        const uint32_t crc = crc32(bytes.data() + 12, 17);  // chunk type and data
+        for (int k = 0; k < 4; ++k) bytes[29 + k] = static_cast<uint8_t>(crc >> (24 - 8 * k));
+        ASSERT_TRUE(writeFileBytes(path, bytes));
+        break;
+      }
+    }
+    if (c.damage == Damage::kUnreadable && !permissionsHold) continue;
+    failing.push_back(c.file);
+    expected += std::string("ERROR: image ./") + path + " not loaded: " + c.message + "\n";
+  }
+  // The cube map's faces are black.png but for bill.png (+Z): the first black.png face fails.
+  expected += "ERROR: cube map face ./images/black.png not loaded: "
+              "File open failed: Too many levels of symbolic links.\n";
 
   MainDemo* demo = openDemo();
   testing::internal::CaptureStdout();
   EXPECT_EQ(demo->init(), 0);
   const std::string out = testing::internal::GetCapturedStdout();
   // (The scenes report their missing meshes as well; only the image lines are looked at here.)
-  EXPECT_EQ(linesStartingWith(out, "ERROR: image "),
-            "ERROR: image ./images/tarvishnoiseb.png not loaded: General error while reading the image.\n"
-            "ERROR: image ./images/white.png not loaded: Image format not supported.\n"
-            "ERROR: image ./images/billbig.png not loaded: File open failed.\n"
-            "ERROR: image ./images/ek.png not loaded: File open failed.\n"
-            "ERROR: image ./images/noisis5.png not loaded: File open failed.\n"
-            "ERROR: image ./images/oj.png not loaded: Not enough memory to read or store the image.\n");
+  EXPECT_EQ(linesStartingWith(out, "ERROR: image ") + linesStartingWith(out, "ERROR: cube map"), expected);
   EXPECT_EQ(out.rfind("demo init start.\n", 0), 0u);
-  std::vector<std::string> loaded;
-  for (const char* name : {"tarvish", "planartexture", "solidnoisebump", "black", "white", "bill", "billbig",
-                           "bill_d2ch", "corvane", "ek", "zeph", "mustis2", "mustis5", "zephb", "oj", "uz"}) {
-    if (demo->textures->textureId(name) != kUnknownTextureId) loaded.push_back(name);
+  std::vector<std::string> loaded, expectedLoaded;
+  for (const auto& texture : textures) {
+    if (demo->textures->textureId(texture.name) != kUnknownTextureId) loaded.push_back(texture.name);
+    const bool fails = std::find(failing.begin(), failing.end(), texture.file) != failing.end();
+    if (!fails) expectedLoaded.push_back(texture.name);
   }
-  EXPECT_EQ(loaded, (std::vector<std::string>{"tarvish", "solidnoisebump", "black", "bill", "bill_d2ch",
-                                              "corvane", "zeph", "mustis2", "zephb", "uz"}));
+  EXPECT_EQ(loaded, expectedLoaded);
+  EXPECT_EQ(demo->textures->textureId("cubemap.bill"), kUnknownTextureId);
   delete demo;
 
-  // Without the cube map's faces the cube map is named as well.
+  // Without any image the first face, a black.png, is the one the cube map names.
   WorkingFolder empty("main_demo_init/no_images");
   demo = openDemo();
   testing::internal::CaptureStdout();
   demo->init();
   const std::string bare = testing::internal::GetCapturedStdout();
   EXPECT_EQ(countLines(bare, "ERROR: image ./images/"), 16) << bare;
-  EXPECT_NE(bare.find("ERROR: cube map ./images/bill.png not loaded: File open failed.\n"), std::string::npos);
+  EXPECT_EQ(linesStartingWith(bare, "ERROR: cube map"),
+            "ERROR: cube map face ./images/black.png not loaded: "
+            "File open failed: No such file or directory.\n");
   delete demo;
 }
 
