@@ -324,6 +324,11 @@ bool DemoApp::loadMusic(const std::string& path, ::music::Result* result) {
   ::music::soundGetLength(music, &length);
   musicLoaded = true;
   lengthMs = length > 0x7fffffffu ? 0x7fffffff : static_cast<int>(length);
+  const char* deviceFailure = "";
+  if (::music::systemGetDeviceFailure(soundSystem, &deviceFailure) == ::music::Ok && *deviceFailure) {
+    std::cout << "WARNING: The music plays silently: the sound device cannot be opened ("
+              << deviceFailure << ").\n" << std::flush;
+  }
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace music {
@@ -45,6 +46,7 @@ struct System {
   std::vector<int16_t> scratch;  // one block of one channel's sound
   std::unique_ptr<Output> output;
   Pacing pacing = Pacing::Immediate;  // the output's, readable under the mutex
+  std::string deviceFailure;          // why the device did not open ("" when it was not tried)
 };
 
 namespace {
@@ -118,6 +120,13 @@ Result systemSetOutput(System* system, OutputType type) {
   return Ok;
 }
 
+Result systemGetDeviceFailure(System* system, const char** failure) {
+  if (!system || !failure) return ErrInvalidArgument;
+  if (!system->initialised) return ErrNotInitialised;
+  *failure = system->deviceFailure.c_str();
+  return Ok;
+}
+
 Result systemGetOutput(System* system, OutputType* type) {
   if (!system || !type) return ErrInvalidArgument;
   *type = system->outputType;
@@ -137,8 +146,9 @@ Result systemInit(System* system, int maxChannels) {
   };
   OutputType type = system->outputType;
   std::unique_ptr<Output> output;
+  std::string deviceFailure;
   if (type == OutputType::Automatic || type == OutputType::Device) {
-    output = openDeviceOutput(pull, type == OutputType::Device);
+    output = openDeviceOutput(pull, type == OutputType::Device, deviceFailure);
     if (output) type = OutputType::Device;
     else if (type == OutputType::Automatic) type = OutputType::Silent;
   }
@@ -149,6 +159,7 @@ Result systemInit(System* system, int maxChannels) {
     return ErrOutput;
   }
   std::lock_guard<std::mutex> lock(system->mutex);
+  system->deviceFailure = deviceFailure;
   system->pacing = output->pacing();
   system->output = std::move(output);
   system->outputType = type;

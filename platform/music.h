@@ -16,7 +16,8 @@
 // - past the end of the decoded data the position keeps advancing over silence;
 // - a spectrum read may return zeros with success.
 // Output goes to the SDL audio device (44.1 kHz, stereo, 16-bit); the position follows what the output
-// has consumed. When no audio device opens, a silent output consumes at real-time speed instead.
+// has consumed. When no audio device opens, a silent output consumes at real-time speed instead
+// (systemGetDeviceFailure says why the device did not open).
 // All calls are made from the main thread; the output runs on its own thread inside the layer.
 #pragma once
 
@@ -88,6 +89,11 @@ enum class OutputType {
 
 // Selects the output; ErrAlreadyInitialised after systemInit.
 Result systemSetOutput(System* system, OutputType type);
+// After systemInit: why the SDL audio device did not open, when it was tried and failed (SDL's
+// message, e.g. "No available audio device"), so that Automatic fell back to the silent output;
+// "" when it opened, was not tried, or was refused because SDL's driver is "dummy" (silent by
+// choice). The text lives as long as the system.
+Result systemGetDeviceFailure(System* system, const char** failure);
 // The output in use after systemInit (Automatic resolves to Device or Silent), else the one selected.
 Result systemGetOutput(System* system, OutputType* type);
 // Manual output only (ErrInvalidArgument otherwise): consumes `frames` output frames now, on the

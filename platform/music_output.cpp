@@ -1,6 +1,7 @@
 #include "platform/music_output.h"
 
 #include "platform/music.h"
+#include "platform/sound_library_errors.h"
 
 #include <SDL.h>
 
@@ -30,9 +31,18 @@ class DeviceOutput : public Output {
   }
   Pacing pacing() const override { return Pacing::Blocks; }
 
-  bool open(bool acceptDummy) {
+  bool open(bool acceptDummy, std::string& failure) {
+    muteSoundLibraryErrors();
+    // SDL's message, read at once after the failed call, before another can replace it.
+    auto sdlFailure = [&failure] {
+      const char* message = SDL_GetError();
+      failure = message && *message ? message : "SDL gave no reason";
+    };
     const bool initialiseHere = !SDL_WasInit(SDL_INIT_AUDIO);
-    if (initialiseHere && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
+    if (initialiseHere && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+      sdlFailure();
+      return false;
+    }
     auto giveUp = [initialiseHere] {
       if (initialiseHere) SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return false;
@@ -52,7 +62,10 @@ class DeviceOutput : public Output {
     wanted.callback = &DeviceOutput::callback;
     wanted.userdata = this;
     // No "obtained" spec: SDL converts our format to whatever the hardware wants.
-    if (SDL_OpenAudio(&wanted, nullptr) < 0) return giveUp();
+    if (SDL_OpenAudio(&wanted, nullptr) < 0) {
+      sdlFailure();
+      return giveUp();
+    }
     opened_ = true;
     SDL_PauseAudio(0);
     return true;
@@ -131,10 +144,14 @@ class ManualOutput : public Output {
 
 }  // namespace
 
-std::unique_ptr<Output> openDeviceOutput(MixFunction mix, bool acceptDummy) {
-  if (deviceInUse.exchange(true)) return nullptr;
+std::unique_ptr<Output> openDeviceOutput(MixFunction mix, bool acceptDummy, std::string& failure) {
+  failure.clear();
+  if (deviceInUse.exchange(true)) {
+    failure = "the device is in use by another sound system";
+    return nullptr;
+  }
   std::unique_ptr<DeviceOutput> output(new DeviceOutput(std::move(mix)));
-  if (!output->open(acceptDummy)) return nullptr;  // the destructor gives the device back
+  if (!output->open(acceptDummy, failure)) return nullptr;  // the destructor gives the device back
   return output;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace music {
 
@@ -36,9 +37,11 @@ class Output {
 };
 
 // The SDL audio device (44.1 kHz, stereo, 16-bit; SDL converts for the hardware); null when SDL's
-// audio cannot be initialised or the device does not open (one device per process), and for SDL's
-// silent "dummy" driver unless `acceptDummy` is set.
-std::unique_ptr<Output> openDeviceOutput(MixFunction mix, bool acceptDummy);
+// audio cannot be initialised or the device does not open (one device per process), with `failure`
+// set to why (SDL's message), and for SDL's silent "dummy" driver unless `acceptDummy` is set
+// (`failure` then stays empty: the driver is silent by choice). The sound library's own error lines
+// are muted first (platform/sound_library_errors.h).
+std::unique_ptr<Output> openDeviceOutput(MixFunction mix, bool acceptDummy, std::string& failure);
 // Silence consumed in blocks on a thread of its own, paced by the steady clock so that over any span
 // it consumes exactly the span's length in frames; null when the thread cannot start.
 std::unique_ptr<Output> openSilentOutput(MixFunction mix);

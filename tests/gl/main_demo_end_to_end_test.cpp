@@ -172,6 +172,29 @@ TEST(MainDemoEndToEnd, GeneratedMusicPlays) {
   EXPECT_EQ(result.out.find("WARNING"), std::string::npos) << result.out;
 }
 
+// Without a sound device the music plays silently on its clock and one line says so, with SDL's
+// reason; the sound library's own error lines stay off the terminal. SDL's ALSA driver is made to
+// find no device whatever the machine has: the sound library reads a configuration of the test's own
+// whose default device is a card that does not exist.
+TEST(MainDemoEndToEnd, WithoutASoundDeviceTheMusicPlaysSilentlyAndSaysSo) {
+  ProgramLaunch launch = launchOf("velmora_direct", {"-res:320"}, Music::kGenerated);
+  launch.workingDirectory = runFolder("no-sound-device", Music::kGenerated);
+  const std::string config = launch.workingDirectory + "/no-sound-card.conf";
+  const std::string text = "pcm.!default { type hw card \"no_such_card\" }\n";
+  ASSERT_TRUE(writeBytes(config, std::vector<unsigned char>(text.begin(), text.end())));
+  launch.environment = {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=" + config, "AUDIODEV"};
+  RunningProgram running(launch);
+  ProgramResult result = runToStart(running, "key", "Escape");
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(loadingOutput(result.out),
+            "WARNING: The music plays silently: the sound device cannot be opened "
+            "(No available audio device).\n")
+      << result.out;
+  EXPECT_EQ(result.err.find("ALSA lib"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out.find("ALSA lib"), std::string::npos) << result.out;
+}
+
 // A music file that is there but cannot be played keeps the warning line and adds why; the demo runs
 // on the millisecond clock. A named pipe in its place is refused without blocking. The pipe runs
 // through the program's own start; the other cases run the demo's init in this process.

@@ -242,6 +242,10 @@ TEST(MusicPosition, WithoutAnAudioDeviceTheSilentOutputStandsIn) {
   {
     Player player(music::OutputType::Automatic, 1.0);
     EXPECT_EQ(outputOf(player), music::OutputType::Silent);
+    // SDL's reason is kept for the caller to report.
+    const char* failure = nullptr;
+    EXPECT_EQ(music::systemGetDeviceFailure(player.system, &failure), music::Ok);
+    EXPECT_STREQ(failure, "No available audio device");
     player.play(false);
     expectRealTime(player, std::chrono::milliseconds(300), 15);
   }
@@ -258,6 +262,10 @@ TEST(MusicPosition, SdlsDummyDriverGivesTheExactSilentClockOrTheDeviceWhenAskedF
   {
     Player player(music::OutputType::Automatic, 1.0);
     EXPECT_EQ(outputOf(player), music::OutputType::Silent);
+    // Silent by choice: no failure to report.
+    const char* failure = nullptr;
+    EXPECT_EQ(music::systemGetDeviceFailure(player.system, &failure), music::Ok);
+    EXPECT_STREQ(failure, "");
   }
   // Through SDL's own audio thread. The dummy driver sleeps a fixed time after each block, so it runs
   // about 2% slow, and under load much slower: the clock follows it, never ahead of real time.
