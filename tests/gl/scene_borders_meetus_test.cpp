@@ -8,7 +8,6 @@
 
 #include "engine/billboard.h"
 #include "engine/camera.h"
-#include "engine/fade.h"
 #include "engine/object3d.h"
 #include "engine/random.h"
 #include "engine/texture_manager.h"
@@ -25,21 +24,13 @@ namespace {
 constexpr int kFrameMs = 40;
 constexpr int kStartMs = 135000;
 
-// One decay of 0.75 s at t after its beat.
-float decay(float t) {
-  Fade f;
-  f.start = 0.0f;
-  f.length = 0.75f;
-  return f.smoothOut(t, 1, 1);
-}
-
 }  // namespace
 
 TEST(SceneBordersMeetus, FlashSums) {
   struct Case {
     float s, alpha;
   };
-  const float quarter = std::pow(decay(0.375f), 4.0f);  // half way down one decay
+  const float quarter = std::pow(rampOut(0.375f, 0.0f, 0.75f), 4.0f);  // half way down one decay
   const Case cases[] = {
       {-2.0f, 1},       {0.0f, 1},        {0.375f, quarter}, {0.75f, 0},   {1.0f, 0},
       {1.0001f, 1},     {1.375f, quarter}, {1.9f, 0},        {2.9f, 0},    {2.9001f, 1},
@@ -115,7 +106,7 @@ TEST(SceneBordersMeetus, ConstructionAndAnimation) {
 TEST(SceneBordersMeetus, MotionFromItsFormulas) {
   SceneHarness h("bordersMeetus");
   auto& scene = dynamic_cast<RecipeScene&>(*h.scene());
-  NoiseTrio noise(100, 101, 102);
+  NoiseField field(6, 100, 101, 102);
 
   const std::vector<SceneMoment> moments = {
       {kStartMs + 40, 40, 40, "first frame: light above the origin, both ramps at 0"},
@@ -132,18 +123,20 @@ TEST(SceneBordersMeetus, MotionFromItsFormulas) {
     const float S = m.S();
     ExpectedFrame e;
     Vec3 p(0.08121234f * T, 0.013234f * T, 0.0423345f * T);
-    e.cameraRoll = 174.32f * noise.fs(0, p, 8) - 70.0f;
-    e.cameraPosition = Vec3(0.0f, 0.0f, 8.2f * magnitudeCubed(noise.fs(2, p, 4)) - 10.0f);
+    e.cameraRoll = 174.32f * field.fs(0, p, 8) - 70.0f;
+    e.cameraPosition = Vec3(0.0f, 0.0f, 8.2f * magnitudeCubed(field.fs(2, p, 4)) - 10.0f);
     p = p * 1.6f;
-    e.cameraZoom = 0.42f * noise.fs(1, p, 4) + 0.3f;
+    e.cameraZoom = 0.42f * field.fs(1, p, 4) + 0.3f;
     e.lightPosition = lightPathAt(1.5 * M_PI - 0.12 * S);
     for (int k : {0, 14, 120, 224, 225, 449}) {
       const int x = k % 15, y = (k / 15) % 15, z = k / 225;
       const Vec3 base(0.25f * (x - 7), 0.25f * (y - 7), 0.25f * (z - 0.5f));
-      e.cubePositions.emplace_back(k, stickInNoiseField(noise, base, S, T));
+      e.cubePositions.emplace_back(k, stickInNoiseField(field, base, S, T, Precision::Double));
     }
-    expectHalosAtLight(e, {0, 1}, [T](unsigned int halo) { return haloWobble(halo, T); }, Vec3(8.0f, 4.0f, 5.0f));
-    expectParticleDrift(e, noise, {0, 1, 150, 299}, 0.033f, 0.125f, m.dt(), S);
+    expectHalosAtLight(
+        e, {0, 1}, [T](unsigned int halo, const Vec3& light) { return haloWobble(halo, T, light, Precision::Single); },
+        Vec3(8.0f, 4.0f, 5.0f));
+    expectParticleDrift(e, field, {0, 1, 150, 299}, {0.033f, 0.125f}, S);
     return e;
   });
 }

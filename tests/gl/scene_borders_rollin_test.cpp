@@ -104,7 +104,7 @@ TEST(SceneBordersRollin, RenderArithmetic) {
 TEST(SceneBordersRollin, MotionFromItsFormulas) {
   SceneHarness h("bordersRolin");
   auto& scene = dynamic_cast<RecipeScene&>(*h.scene());
-  NoiseTrio noise(100, 101, 102);
+  NoiseField field(6, 100, 101, 102);
 
   const std::vector<SceneMoment> moments = {
       {kSpanStartMs + 40, 40, 40, "first frame: the opening pulse near its top"},
@@ -120,24 +120,25 @@ TEST(SceneBordersRollin, MotionFromItsFormulas) {
     const float S = m.S();
     ExpectedFrame e;
     const Vec3 p(0.08121234f * 2.2f * T, 0.013234f * T, 0.0423345f * T);
-    e.cameraPosition = cubedNoiseCamera(noise, p, Vec3(28.32f, 7.42f, 28.2f), 5);
+    e.cameraPosition = cubedNoiseCamera(field, p, Vec3(28.32f, 7.42f, 28.2f), 5);
     e.lightPosition = lightPathAt(0.5 * S + 3.14159265358979);
     for (int k : {0, 6, 48, 100, 195}) {
       const int c = k % 7, b = (k / 7) % 7, a = k / 49;
       const Vec3 base = Vec3(c - 3.0f, b - 3.0f, a - 1.5f) * 0.125f;
-      Vec3 turn = rollingFlow(RollingFlow::Bars, noise, base * 0.2f, k + 1, S) * 74.0f;
+      Vec3 turn = rollingFlow(RollingFlow::Bars, field, base * 0.2f, k + 1, S) * 74.0f;
       turn.x = 0.0f;
       for (int axis = 0; axis < 3; ++axis) turn[axis] = -std::min(180.0f, std::max(30.0f, turn[axis]));
       turn.y = -turn.y;
-      Vec3 position = rollingFlow(RollingFlow::Bars, noise, base, k + 1, 2.4f * S);
+      Vec3 position = rollingFlow(RollingFlow::Bars, field, base, k + 1, 2.4f * S);
       position.z = 2.0f * cosf(turn.y * 2.0f * static_cast<float>(M_PI) / 360.0f) + 3.2f;
       e.cubePositions.emplace_back(k, position);
       e.cubeRotations.emplace_back(k, turn);
     }
     const float pulse = beatPulseAt(S);
-    expectHalosAtLight(e, {0, 1}, [T](unsigned int halo) { return haloWobble(halo, T); },
-                       Vec3(8.0f, 4.0f, 5.0f) * (3.0f * pulse + 0.75f));
-    expectParticleDrift(e, noise, {0, 1, 250, 499}, 0.1f, 0.25f, m.dt(), S);
+    expectHalosAtLight(
+        e, {0, 1}, [T](unsigned int halo, const Vec3& light) { return haloWobble(halo, T, light, Precision::Single); },
+        Vec3(8.0f, 4.0f, 5.0f) * (3.0f * pulse + 0.75f));
+    expectParticleDrift(e, field, {0, 1, 250, 499}, {0.1f, 0.25f}, S);
     return e;
   });
 }

@@ -77,7 +77,7 @@ TEST(SceneBordersRollout, RenderArithmetic) {
 TEST(SceneBordersRollout, MotionFromItsFormulas) {
   SceneHarness h("bordersRolout");
   auto& scene = dynamic_cast<RecipeScene&>(*h.scene());
-  NoiseTrio noise(100, 101, 102);
+  NoiseField field(6, 100, 101, 102);
 
   const std::vector<SceneMoment> moments = {
       {kSpanStartMs + 40, 40, 40, "first frame: the clock at 10.04"},
@@ -91,17 +91,19 @@ TEST(SceneBordersRollout, MotionFromItsFormulas) {
     const float clock = m.S() + 10.0f;
     ExpectedFrame e;
     const Vec3 p = Vec3(0.08121234f, 0.013234f, 0.0423345f) * T;
-    e.cameraPosition = cubedNoiseCamera(noise, p, Vec3(8.32f, 7.42f, 8.2f), 8);
+    e.cameraPosition = cubedNoiseCamera(field, p, Vec3(8.32f, 7.42f, 8.2f), 8);
     e.lightPosition = lightPathAt(0.5 * clock + 3.14159265358979, 0.33f);
     for (int k : {0, 2, 74, 149, 150, 449}) {
       const int c = k % 3, b = (k / 3) % 50, a = k / 150;
       const Vec3 base(c - 1.0f, b - 24.5f, a - 1.0f);
-      e.cubePositions.emplace_back(k, rollingFlow(RollingFlow::Column, noise, base, k + 1, clock));
-      e.cubeRotations.emplace_back(k, rollingFlow(RollingFlow::Column, noise, base, k + 1, clock) * 74.0f);
+      e.cubePositions.emplace_back(k, rollingFlow(RollingFlow::Column, field, base, k + 1, clock));
+      e.cubeRotations.emplace_back(k, rollingFlow(RollingFlow::Column, field, base, k + 1, clock) * 74.0f);
     }
-    expectHalosAtLight(e, {0, 3, 7}, [T](unsigned int halo) { return haloOrbit(halo, T, Vec3(8.0f, 9.0f, 1.5f)); },
-                       Vec3(8.0f, 4.0f, 5.0f));
-    expectParticleDrift(e, noise, {0, 1, 150, 299}, 0.1f, 0.25f, m.dt(), clock);
+    expectHalosAtLight(
+        e, {0, 3, 7},
+        [T](unsigned int halo, const Vec3& light) { return haloOrbit(halo, T, light, Vec3(8.0f, 9.0f, 1.5f)); },
+        Vec3(8.0f, 4.0f, 5.0f));
+    expectParticleDrift(e, field, {0, 1, 150, 299}, {0.1f, 0.25f}, clock);
     return e;
   });
 }

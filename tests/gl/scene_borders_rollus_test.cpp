@@ -111,7 +111,7 @@ TEST(SceneBordersRollus, DepartureWeights) {
 TEST(SceneBordersRollus, MotionFromItsFormulas) {
   SceneHarness h("bordersRollus");
   auto& scene = dynamic_cast<RecipeScene&>(*h.scene());
-  NoiseTrio noise(108080, 15421, 13542);
+  NoiseField field(6, 108080, 15421, 13542);
 
   // Each box's departure draws, the same in every frame: u then s per box after srand(2323).
   std::vector<std::pair<float, float>> draws;
@@ -138,26 +138,27 @@ TEST(SceneBordersRollus, MotionFromItsFormulas) {
     const float tau = T - 293.0f;
     ExpectedFrame e;
     Vec3 p = Vec3(0.08121234f, 0.013234f, 0.0423345f) * T;
-    e.cameraPosition = cubedNoiseCamera(noise, p, Vec3(12.32f, 2.42f, 8.2f), 8);
-    const Fade settle = rampFrom(297.5f, 4.5f);
+    e.cameraPosition = cubedNoiseCamera(field, p, Vec3(12.32f, 2.42f, 8.2f), 8);
+    const float settling = rampOut(T, 297.5f, 4.5f);
+    const float settled = rampIn(T, 297.5f, 4.5f);
     p = p * 1.1f;
-    e.cameraLookAtPitch = settle.smoothOut(T, 1, 1) * (232.0f * noise.fs(0, p, 8)) - settle.smoothIn(T, 1, 1) * 150.0f;
-    e.cameraLookAtYaw = settle.smoothOut(T, 1, 1) * (182.3f * noise.fs(1, p, 4)) - settle.smoothIn(T, 1, 1) * 136.5f;
+    e.cameraLookAtPitch = settling * (232.0f * field.fs(0, p, 8)) - settled * 150.0f;
+    e.cameraLookAtYaw = settling * (182.3f * field.fs(1, p, 4)) - settled * 136.5f;
     e.lightPosition = lightPathAt(0.5 * S + 3.14159265358979, 0.22f);
     for (int k : {0, 7, 79, 80, 200, 319}) {
       const int c = k % 8, b = (k / 8) % 10, a = k / 80;
       Vec3 base = Vec3(c - 3.5f, b - 4.5f, a - 1.5f) * 0.88f;
       base.x = base.x * 0.33f;
-      auto flowed = [&](const Vec3& point) { return rollingFlow(RollingFlow::Formation, noise, point, k + 1, S); };
+      auto flowed = [&](const Vec3& point) { return rollingFlow(RollingFlow::Formation, field, point, k + 1, S); };
       const auto [u, s] = draws[k];
-      Fade f = rampFrom(4.8f + u, 1.4f + s);
-      const float length = f.length;
-      const float alpha = f.smoothIn(tau, 1, 1);
-      f.start += 0.75f * length;
-      f.length = 0.2f * length;
-      f.outStart = f.start + 0.2f * length;
-      f.outLength = 0.2f * length;
-      const float w = 1.0f - (f.smoothInOut(tau, 1, 1) + alpha);
+      // The box leaves over `length` from 4.8 + u and overshoots its flow point in a bump from 0.75
+      // to 1.15 of that length.
+      const float start = 4.8f + u;
+      const float length = 1.4f + s;
+      const float alpha = rampIn(tau, start, length);
+      const float bumpStart = start + 0.75f * length;
+      const float bump = envelope(tau, bumpStart, bumpStart + 0.2f * length, 0.2f * length, 0.2f * length, 1.0f);
+      const float w = 1.0f - (bump + alpha);
       const Vec3 position = Vec3(base.x, 0.25f * base.y, base.z) * w + flowed(base) * (1.0f - w);
       const Vec3 alongX = flowed(base + Vec3(1.5f, 0, 0)) - position;
       const Vec3 alongY = flowed(base + Vec3(0, 1.5f, 0)) - position;
@@ -166,9 +167,11 @@ TEST(SceneBordersRollus, MotionFromItsFormulas) {
       e.cubeRotations.emplace_back(
           k, Vec3(7.0f * alongX.lengthSquared(), 4.0f * alongY.lengthSquared(), 4.0f * alongZ.lengthSquared()) * (1.0f - w));
     }
-    expectHalosAtLight(e, {0, 3}, [T](unsigned int halo) { return haloOrbit(halo, T, Vec3(1.6f, 1.8f, 0.3f)); },
-                       Vec3(4.0f, 2.0f, 5.0f));
-    expectParticleDrift(e, noise, {0, 1, 150, 299}, 0.1f, 0.25f, m.dt(), S);
+    expectHalosAtLight(
+        e, {0, 3},
+        [T](unsigned int halo, const Vec3& light) { return haloOrbit(halo, T, light, Vec3(1.6f, 1.8f, 0.3f)); },
+        Vec3(4.0f, 2.0f, 5.0f));
+    expectParticleDrift(e, field, {0, 1, 150, 299}, {0.1f, 0.25f}, S);
     return e;
   });
 }
@@ -303,8 +306,8 @@ TEST(SceneBordersRollus, OverlaysAsTheProgramDrawsThem) {
   std::vector<TintCase> cases;
   for (int sceneMs : {14900, 15750, 20500, 22000}) {
     const float S = sceneMs / 1000.0f;
-    const float flash = rampFrom(15.0f, 1.5f).smoothIn(S, 1, 1);
-    const float fade = rampFrom(20.0f, 1.0f).smoothIn(S, 1, 1);
+    const float flash = rampIn(S, 15.0f, 1.5f);
+    const float fade = rampIn(S, 20.0f, 1.0f);
     cases.push_back(fade == 0.0f ? TintCase{sceneMs, 1.0f - flash, flash == 0.0f ? 0.0f : 1.0f - flash, 1.0f}
                                  : TintCase{sceneMs, 0.0f, fade, 1.0f});
   }

@@ -18,7 +18,7 @@
 #include "support/cube_cloud_checks.h"
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
-#include "support/scene_motion_checks.h"
+#include "support/scene_motion.h"
 #include "support/scene_probe.h"
 
 namespace {
@@ -179,23 +179,24 @@ TEST(SceneBordersWithin, AnimationAgainstItsFormulas) {
   camera.roll = 11.0f;
   camera.fov = 61.0f;
 
-  struct Moment {
-    int sceneMs, demoMs, deltaMs;
+  const SceneMoment moments[] = {
+      {44840, 40, 40, "the first frame"},
+      {49300, 4500, 40, "S = 4.5: the layers' shear starts"},
+      {53050, 8250, 40, "half way up the shear"},
+      {60800, 16000, 40, "S = 16: half way up the widening, the shear done"},
+      {64800, 20000, 40, "S = 20: both ramps done"},
+      {74960, 30160, 40, "the last frame"},
+      {74920, 30120, -40, "a step back"},
+      {72000, 3000, 40, "a scene clock that lags the demo time, after the beats have ended (T > 104.9125)"},
   };
-  // The first frame; S = 4.5 and 12 where the layers' shear and the cloud's widening start; half way
-  // up both ramps; S = 20 with both ramps done; the last frame and a step back; a scene clock that
-  // lags the demo time, after the beats have ended (T > 104.9125).
-  const Moment moments[] = {{40, 44840, 40},       {4500, 49300, 40},   {8250, 53050, 40},
-                            {16000, 60800, 40},    {20000, 64800, 40},  {30160, 74960, 40},
-                            {30120, 74920, -40},   {3000, 72000, 40}};
   const int cubes[] = {0, 1, 59, 60, 200, 419};
-  for (const Moment& m : moments) {
-    SCOPED_TRACE(m.sceneMs);
+  for (const SceneMoment& m : moments) {
+    SCOPED_TRACE(m.what);
     const std::vector<Vec3> particlesBefore = particlePositions(s);
-    drawSceneFrame(h, s, m.sceneMs, m.demoMs, m.deltaMs);
-    const float S = m.sceneMs / 1000.0f;
-    const float T = m.demoMs / 1000.0f + 34.0f;
-    const float dt = m.deltaMs / 1000.0f;
+    frameWithSceneClock(h, s, m.demoMs, m.sceneMs, m.deltaMs);
+    const float S = m.S();
+    const float T = m.T(34.0f);
+    const float dt = m.dt();
 
     const Vec3 p(0.01234f * T, 0.03234f * T, 0.023345f * T);
     expectCameraPose(camera, {Vec3(3.72f * field.fs(0, p, 7), 3.2f * field.fs(1, p, 7), 5.2f * field.fs(2, p, 7) - 10.0f),
@@ -204,7 +205,7 @@ TEST(SceneBordersWithin, AnimationAgainstItsFormulas) {
     // Two trains of 33 beats, from T = 42.6625 (weight 0.9) and 43.5125.
     const float haloScale = 0.75f + 4.25f * std::pow(beatTrains(T, 42.6625f, 43.5125f, 33, 0.9f), 6.0f);
     for (unsigned int halo = 0; halo < 2; ++halo)
-      expectVecNear(billboardOf(s, halo).size, Vec3(8.0f, 4.0f, 5.0f) * haloScale, "halo size");
+      expectVecNear(haloOf(s, halo).size, Vec3(8.0f, 4.0f, 5.0f) * haloScale, "halo size");
 
     const CloudScatter scatter{rampIn(S, 12.0f, 8.0f), rampIn(S, 4.5f, 7.5f), 0.001f, 0.7f, 0.02f, {6, 7, 6}};
     for (int k : cubes) {

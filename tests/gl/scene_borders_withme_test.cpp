@@ -18,7 +18,7 @@
 #include "support/cube_cloud_checks.h"
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
-#include "support/scene_motion_checks.h"
+#include "support/scene_motion.h"
 
 namespace {
 
@@ -188,26 +188,27 @@ TEST(SceneBordersWithme, AnimationAgainstItsFormulas) {
   NoiseField field = withmeField();
   s.camera->fov = 61.0f;
 
-  struct Moment {
-    int sceneMs, demoMs, deltaMs;
-  };
-  // The first frame; S = 7.3 where the slices start to part and half way; S = 11.5 (T = 135.5) where
-  // the widening and the halos' swell start; T = 137 and 138.5 (the swell's top and end, the
-  // widening half way and done); the highest zoom surge; the last frame and a step back; a scene
-  // clock that lags the demo time.
   const int surgeMs = highestSurge().first;
-  const Moment moments[] = {{40, 75040, 40},     {7300, 82300, 40},       {9050, 84050, 40},
-                            {11500, 86500, 40},  {13000, 88000, 40},      {14500, 89500, 40},
-                            {surgeMs - kSpanStartMs, surgeMs, 40},        {25960, 100960, 40},
-                            {25920, 100920, -40}, {3000, 88000, 40}};
+  const SceneMoment moments[] = {
+      {75040, 40, 40, "the first frame"},
+      {82300, 7300, 40, "S = 7.3: the slices start to part"},
+      {84050, 9050, 40, "the slices half way apart"},
+      {86500, 11500, 40, "S = 11.5 (T = 135.5): the widening and the halos' swell start"},
+      {88000, 13000, 40, "T = 137: the swell's top, the widening half way"},
+      {89500, 14500, 40, "T = 138.5: the swell's end, the widening done"},
+      {surgeMs, surgeMs - kSpanStartMs, 40, "the highest zoom surge"},
+      {100960, 25960, 40, "the last frame"},
+      {100920, 25920, -40, "a step back"},
+      {88000, 3000, 40, "a scene clock that lags the demo time"},
+  };
   const int cubes[] = {0, 3, 15, 16, 330, 639};
-  for (const Moment& m : moments) {
-    SCOPED_TRACE(m.sceneMs);
+  for (const SceneMoment& m : moments) {
+    SCOPED_TRACE(m.what);
     const std::vector<Vec3> particlesBefore = particlePositions(s);
-    drawSceneFrame(h, s, m.sceneMs, m.demoMs, m.deltaMs);
-    const float S = m.sceneMs / 1000.0f;
-    const float T = m.demoMs / 1000.0f + 49.0f;
-    const float dt = m.deltaMs / 1000.0f;
+    frameWithSceneClock(h, s, m.demoMs, m.sceneMs, m.deltaMs);
+    const float S = m.S();
+    const float T = m.T(49.0f);
+    const float dt = m.dt();
 
     const Vec3 p = Vec3(0.01234f, 0.01444f, 0.01115f) * (T + 30.5f);
     const Vec3 position(0.0f, 9.2f * field.fs(1, p, 7), field.fs(2, p, 7) - 10.0f);
@@ -217,7 +218,7 @@ TEST(SceneBordersWithme, AnimationAgainstItsFormulas) {
     expectLightAndHalos(s, 0.5 * S, T);
     const float swell = 1.0f + 2.0f * envelope(T, 135.5f, 137.0f, 2.0f, 1.5f, 0.25f);
     for (unsigned int halo = 0; halo < 2; ++halo)
-      expectVecNear(billboardOf(s, halo).size, Vec3(8.0f, 4.0f, 5.0f) * swell, "halo size");
+      expectVecNear(haloOf(s, halo).size, Vec3(8.0f, 4.0f, 5.0f) * swell, "halo size");
 
     const CloudScatter scatter{rampIn(S, 11.5f, 3.0f), rampIn(S, 7.3f, 3.5f), 0.00003f, 0.3f * 0.7f, 0.0f, {7, 6, 7}};
     for (int k : cubes) {

@@ -19,7 +19,7 @@
 #include "support/cube_cloud_checks.h"
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
-#include "support/scene_motion_checks.h"
+#include "support/scene_motion.h"
 
 namespace {
 
@@ -173,30 +173,32 @@ TEST(SceneBordersWithout, AnimationAgainstItsFormulas) {
   NoiseField field(6, 100, 101, 102);
   s.camera->fov = 61.0f;
 
-  struct Moment {
-    int sceneMs, demoMs, deltaMs;
+  const SceneMoment moments[] = {
+      {26540, 40, 40, "the first frame"},
+      {29400, 2900, 40, "T = 53.4: the first beat's start"},
+      {30000, 3500, 40, "on a beat"},
+      {32500, 6000, 40, "S = 6: the layers' shear starts"},
+      {35000, 8500, 40, "half way up the shear"},
+      {42500, 16000, 40, "S = 16: the widening starts"},
+      {44760, 18260, 40, "the last frame"},
+      {44720, 18220, -40, "a step back"},
+      {44000, 19000, 40, "a scene clock ahead of the demo time, on the widening ramp"},
   };
-  // The first frame; the first beat's start (T = 53.4) and a beat; S = 6 where the layers' shear
-  // starts and half way up it; S = 16 where the widening starts; the last frame and a step back; a
-  // scene clock ahead of the demo time, on the widening ramp.
-  const Moment moments[] = {{40, 26540, 40},     {2900, 29400, 40},  {3500, 30000, 40},
-                            {6000, 32500, 40},   {8500, 35000, 40},  {16000, 42500, 40},
-                            {18260, 44760, 40},  {18220, 44720, -40}, {19000, 44000, 40}};
   const int cubes[] = {0, 9, 99, 100, 250, 399};
   const unsigned int particles[] = {0, 3, 74};
-  for (const Moment& m : moments) {
-    SCOPED_TRACE(m.sceneMs);
+  for (const SceneMoment& m : moments) {
+    SCOPED_TRACE(m.what);
     const std::vector<Vec3> particlesBefore = particlePositions(s);
-    drawSceneFrame(h, s, m.sceneMs, m.demoMs, m.deltaMs);
-    const float S = m.sceneMs / 1000.0f;
-    const float T = m.demoMs / 1000.0f + 24.0f;
-    const float dt = m.deltaMs / 1000.0f;
+    frameWithSceneClock(h, s, m.demoMs, m.sceneMs, m.deltaMs);
+    const float S = m.S();
+    const float T = m.T(24.0f);
+    const float dt = m.dt();
 
     const Vec3 p(0.01234f * T, 0.03234f * T, 0.023345f * T);
     expectCameraPose(*s.camera, {Vec3(0.0f, 0.0f, 6.2f * field.fs(2, p, 7) - 10.0f), Vec3(0.0f, 0.0f, 10.0f),
                                  0.32f * field.fs(0, p, 7) + 0.52f, 61.0f, 173.2f * field.fs(1, p, 7)});
     expectLightAndHalos(s, 0.5 * S, T);
-    expectVecNear(billboardOf(s, 1).size, Vec3(8.0f, 4.0f, 5.0f), "halo size");
+    expectVecNear(haloOf(s, 1).size, Vec3(8.0f, 4.0f, 5.0f), "halo size");
 
     const CloudScatter scatter{rampIn(S, 16.0f, 6.0f), rampIn(S, 6.0f, 5.0f), 0.00003f, 0.3f * 0.7f, 0.0f, {7, 6, 7}};
     for (int k : cubes) {
@@ -208,11 +210,11 @@ TEST(SceneBordersWithout, AnimationAgainstItsFormulas) {
     // Two trains of 11 beats, from T = 53.4 and 54.25.
     const double pulse = beatTrains(T, 53.4f, 54.25f, 11, 1.0f);
     for (unsigned int n : particles) {
-      const Vec3 at = driftedParticle(field, particlesBefore[n], 0.1f, 0.1f, dt);
+      const Vec3 at = driftedParticle(field, particlesBefore[n], {0.1f, 0.1f}, dt);
       const double r = 0.5 * std::sqrt(double(at.x) * at.x + double(at.y) * at.y);
       const double spread = 0.5 * 5.0 * pulse * std::sin(1.5 * kPi * 2.0 * S + kPi * r) / (r + 1.0);
-      EXPECT_NEAR(billboardOf(s, s.haloCount + n).glowSpread, spread, 1e-4) << n;
-      EXPECT_EQ(s.savedParticlePositions[n].x, billboardOf(s, s.haloCount + n).position.x) << n;
+      EXPECT_NEAR(particleOf(s, n).glowSpread, spread, 1e-4) << n;
+      EXPECT_EQ(s.savedParticlePositions[n].x, particleOf(s, n).position.x) << n;
     }
   }
 }

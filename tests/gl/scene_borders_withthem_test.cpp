@@ -180,7 +180,7 @@ TEST(SceneBordersWiththem, ConstructionAndAnimation) {
 TEST(SceneBordersWiththem, MotionFromItsFormulas) {
   SceneHarness h("bordersWiththem");
   auto& scene = dynamic_cast<RecipeScene&>(*h.scene());
-  NoiseTrio noise(100, 101, 102);
+  NoiseField field(6, 100, 101, 102);
 
   // The sticks' turns are made once, after srand(234): r1 about y, r2 about x, r3 for the scale.
   std::vector<Vec3> turns;
@@ -205,16 +205,18 @@ TEST(SceneBordersWiththem, MotionFromItsFormulas) {
     const float U = m.S() + 16.0f;
     ExpectedFrame e;
     const Vec3 p(0.21234f * T, 0.03234f * T, 0.0723345f * T);
-    e.cameraPosition = Vec3(2.32f * noise.fs(0, p, 4), 2.2f * noise.fs(1, p, 4), 7.2f * magnitudeCubed(noise.fs(2, p, 4)) - 10.0f);
+    e.cameraPosition = Vec3(2.32f * field.fs(0, p, 4), 2.2f * field.fs(1, p, 4), 7.2f * magnitudeCubed(field.fs(2, p, 4)) - 10.0f);
     e.lightPosition = lightPathAt(0.5 * U);
     for (int k : {0, 7, 112, 224, 225, 449}) {
       const int x = k % 15, y = (k / 15) % 15, z = k / 225;
       const Vec3 base(0.25f * (x - 7), 0.25f * (y - 7), 0.25f * (z - 0.5f));
-      e.cubePositions.emplace_back(k, stickInNoiseField(noise, base, U, T));
+      e.cubePositions.emplace_back(k, stickInNoiseField(field, base, U, T, Precision::Double));
       e.cubeRotations.emplace_back(k, turns[k]);
     }
-    expectHalosAtLight(e, {0, 1}, [T](unsigned int halo) { return haloWobble(halo, T); }, Vec3(8.0f, 4.0f, 5.0f));
-    expectParticleDrift(e, noise, {0, 1, 50, 99}, 0.1f, 0.25f, m.dt(), U);
+    expectHalosAtLight(
+        e, {0, 1}, [T](unsigned int halo, const Vec3& light) { return haloWobble(halo, T, light, Precision::Single); },
+        Vec3(8.0f, 4.0f, 5.0f));
+    expectParticleDrift(e, field, {0, 1, 50, 99}, {0.1f, 0.25f}, U);
     return e;
   });
 }
@@ -309,7 +311,7 @@ TEST(SceneBordersWiththem, PicturesAsTheProgramDrawsThem) {
   // The fade to black over the scene's last second, U = S + 16 from 34 to 35.
   std::vector<TintCase> fades;
   for (int sceneMs : {18000, 18500, 18750, 19000})
-    fades.push_back(tintQuadLast(sceneMs, 0.0f, rampFrom(34.0f, 1.0f).smoothIn(sceneMs / 1000.0f + 16.0f, 1, 1)));
+    fades.push_back(tintQuadLast(sceneMs, 0.0f, rampIn(sceneMs / 1000.0f + 16.0f, 34.0f, 1.0f)));
   EXPECT_EQ(fades[0].a, 0.0f);
   EXPECT_EQ(fades[3].a, 1.0f);
   expectTints(probe, fades, {0, 0, 800, 450}, 1.5, "scene_withthem_script_fade");

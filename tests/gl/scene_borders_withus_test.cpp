@@ -17,7 +17,7 @@
 #include "hold_display.h"
 #include "scenes/scene_borders_withus.h"
 #include "support/scene_harness.h"
-#include "support/scene_motion_checks.h"
+#include "support/scene_motion.h"
 #include "support/scene_probe.h"
 
 namespace {
@@ -155,40 +155,35 @@ TEST(SceneBordersWithus, AnimationAgainstItsFormulas) {
   s.camera->fov = 61.0f;
   const std::vector<Vec3> built = particlePositions(s);
 
-  struct Moment {
-    int sceneMs, demoMs, deltaMs;
+  const SceneMoment moments[] = {
+      {120040, 40, 40, "the first frame (f1 at 0)"},
+      {122500, 2500, 40, "half way up f1"},
+      {125000, 5000, 40, "S = 5: f1 reaches 1"},
+      {134960, 14960, 40, "the last frame"},
+      {134920, 14920, -40, "a step back"},
+      {130000, 1000, 40, "a scene clock that lags the demo time"},
   };
-  // The first frame (f1 at 0); half way up f1; S = 5 where it reaches 1; the last frame and a step
-  // back; a scene clock that lags the demo time.
-  const Moment moments[] = {{40, 120040, 40},     {2500, 122500, 40},  {5000, 125000, 40},
-                            {14960, 134960, 40},  {14920, 134920, -40}, {1000, 130000, 40}};
   const int cubes[] = {0, 2, 3, 374, 749};
-  for (const Moment& m : moments) {
-    SCOPED_TRACE(m.sceneMs);
-    drawSceneFrame(h, s, m.sceneMs, m.demoMs, m.deltaMs);
-    const float U = m.sceneMs / 1000.0f + 13.0f;
-    const float T = m.demoMs / 1000.0f + 62.0f;
+  for (const SceneMoment& m : moments) {
+    SCOPED_TRACE(m.what);
+    frameWithSceneClock(h, s, m.demoMs, m.sceneMs, m.deltaMs);
+    const float U = m.S() + 13.0f;
+    const float T = m.T(62.0f);
 
     const Vec3 p(0.01234f * T, 0.03234f * T, 0.023345f * T);
     expectCameraPose(*s.camera, {Vec3(0.0f, 0.0f, 6.2f * field.fs(2, p, 7) - 10.0f), Vec3(0.0f, 0.0f, 10.0f),
                                  0.32f * field.fs(0, p, 7) + 0.52f, 61.0f, 173.2f * field.fs(1, p, 7)});
     expectLightAndHalos(s, 0.5 * U, T);
-    expectVecNear(billboardOf(s, 1).size, Vec3(16.0f, 4.0f, 5.0f), "halo size");
+    expectVecNear(haloOf(s, 1).size, Vec3(16.0f, 4.0f, 5.0f), "halo size");
 
-    const float f1 = rampIn(U, 12.0f, 6.0f);
-    const float f2 = rampIn(U, 6.0f, 6.0f);
-    const float g = 0.01f * f1 + 0.012f;
     for (int k : cubes) {
       // Three columns a quarter apart, 250 rows an eighth apart, centred on the origin.
       const Vec3 P(0.25f * (k % 3 - 1), 0.125f * (k / 3 - 124.5f), 0.0f);
-      const Vec3 q(0.123f * cosf(12.2f * g * P.x) + 0.034f * T + 10.0f, g * P.y + 0.3f * f2 * P.z * 0.7f + 10.0f,
-                   (0.01f * f1 + 0.002f) * P.z + 10.0f);
-      expectVecNear(gridCubeOf(s, k).position,
-                    Vec3(12.5f * field.fs(0, q, 6), 12.5f * field.fs(1, q, 7), 12.5f * field.fs(2, q, 6)),
+      expectVecNear(gridCubeOf(s, k).position, stickInNoiseField(field, P, U, T, Precision::Single),
                     "cube " + std::to_string(k));
     }
     for (unsigned int n : {0u, 150u, 299u}) {
-      const Billboard& particle = billboardOf(s, s.haloCount + n);
+      const Billboard& particle = particleOf(s, n);
       expectVecNear(particle.position, built[n], "particle " + std::to_string(n));
       EXPECT_EQ(particle.time, 0.0f);
     }

@@ -9,13 +9,12 @@
 
 #include "engine/billboard.h"
 #include "engine/camera.h"
-#include "engine/fade.h"
 #include "engine/object3d.h"
 #include "engine/random.h"
 #include "hold_display.h"
 #include "scenes/scene_borders_withyou.h"
 #include "support/scene_harness.h"
-#include "support/scene_motion_checks.h"
+#include "support/scene_motion.h"
 #include "support/scene_probe.h"
 
 namespace {
@@ -26,9 +25,7 @@ constexpr int kStartMs = 165000;
 }  // namespace
 
 TEST(SceneBordersWithyou, FlashSums) {
-  Fade f;
-  f.length = 0.75f;
-  const float quarter = std::pow(f.smoothOut(0.375f, 1, 1), 4.0f);
+  const float quarter = std::pow(rampOut(0.375f, 0.0f, 0.75f), 4.0f);  // half way down one decay
   struct Case {
     float s, alpha;
   };
@@ -118,29 +115,30 @@ TEST(SceneBordersWithyou, AnimationAgainstItsFormulas) {
   s.camera->fov = 61.0f;
   s.camera->roll = 11.0f;
 
-  struct Moment {
-    int sceneMs, demoMs, deltaMs;
+  const SceneMoment moments[] = {
+      {165040, 40, 40, "the first frame (f1 at 0.75)"},
+      {166000, 1000, 40, "half way up f1"},
+      {167000, 2000, 40, "S = 2: f1 reaches 1"},
+      {175000, 10000, 40, "later on"},
+      {187260, 22260, 40, "the last frame"},
+      {187220, 22220, -40, "a step back"},
+      {170000, -500, -40, "a scene clock run back below 0 (U < 16)"},
   };
-  // The first frame (f1 at 0.75); half way up f1; S = 2 where f1 reaches 1; later on; the last frame
-  // and a step back; a scene clock run back below 0 (U < 16).
-  const Moment moments[] = {{40, 165040, 40},     {1000, 166000, 40},     {2000, 167000, 40},
-                            {10000, 175000, 40},  {22260, 187260, 40},    {22220, 187220, -40},
-                            {-500, 170000, -40}};
   const int cubes[] = {0, 24, 312, 600, 624};
-  for (const Moment& m : moments) {
-    SCOPED_TRACE(m.sceneMs);
+  for (const SceneMoment& m : moments) {
+    SCOPED_TRACE(m.what);
     const std::vector<Vec3> particlesBefore = particlePositions(s);
-    drawSceneFrame(h, s, m.sceneMs, m.demoMs, m.deltaMs);
-    const float U = m.sceneMs / 1000.0f + 16.0f;
-    const float T = m.demoMs / 1000.0f - 5.0f;
-    const float dt = m.deltaMs / 1000.0f;
+    frameWithSceneClock(h, s, m.demoMs, m.sceneMs, m.deltaMs);
+    const float U = m.S() + 16.0f;
+    const float T = m.T(-5.0f);
+    const float dt = m.dt();
 
     const Vec3 p(0.01234f * T, 0.03234f * T, 0.023345f * T);
     const Vec3 position(2.32f * field.fs(0, p, 7), 343.2f * std::pow(std::fabs(field.fs(1, p, 7)), 3.0f),
                         2.2f * field.fs(2, p, 7) - 10.0f);
     expectCameraPose(*s.camera, {position, position * -1.0f, 0.25f, 61.0f, 11.0f});
     expectLightAndHalos(s, 0.5 * U, T);
-    expectVecNear(billboardOf(s, 0).size, Vec3(8.0f, 2.0f, 5.0f), "halo size");
+    expectVecNear(haloOf(s, 0).size, Vec3(8.0f, 2.0f, 5.0f), "halo size");
 
     const float g = 0.01f * rampIn(U, 12.0f, 6.0f);
     const float f2 = rampIn(U, 6.0f, 6.0f);

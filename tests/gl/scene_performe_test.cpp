@@ -25,7 +25,7 @@
 #include "scenes/scene_performe.h"
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
-#include "support/scene_motion_checks.h"
+#include "support/scene_motion.h"
 
 namespace {
 
@@ -161,23 +161,24 @@ TEST(ScenePerforme, AnimationAgainstItsFormulas) {
   NoiseField field(5, 2442, 43243, 5234);
   const CameraPose fixed{Vec3(0.0f, 0.0f, -10.0f), Vec3(0.0f, 0.0f, 10.0f), s.camera->zoom, 75.0f, 0.0f};
 
-  struct Moment {
-    int sceneMs, demoMs, deltaMs;
+  // The light follows S, the wall and halos T (the scene's offset is 0).
+  const SceneMoment moments[] = {
+      {37, 37, 37, "the first frame"},
+      {16000, 16000, 40, "the logo"},
+      {26460, 26460, 40, "the last frame of the span"},
+      {26420, 26420, -40, "a step back (the rewind)"},
+      {20000, 3000, 40, "a scene clock that lags the demo time (a forward seek)"},
   };
-  // The first frame, the logo, the last frame of the span, a step back (the rewind), and a scene
-  // clock that lags the demo time (a forward seek): the light follows S, the wall and halos T.
-  const Moment moments[] = {{37, 37, 37}, {16000, 16000, 40}, {26460, 26460, 40}, {26420, 26420, -40},
-                            {3000, 20000, 40}};
   const int cubes[] = {0, 17, 128, 255};
-  for (const Moment& m : moments) {
-    SCOPED_TRACE(m.sceneMs);
+  for (const SceneMoment& m : moments) {
+    SCOPED_TRACE(m.what);
     std::vector<Vec3> turnsBefore;
     for (int k : cubes) turnsBefore.push_back(gridCubeOf(s, k).rotation);
     const std::vector<Vec3> particlesBefore = particlePositions(s);
-    drawSceneFrame(h, s, m.sceneMs, m.demoMs, m.deltaMs);
-    const float S = m.sceneMs / 1000.0f;
-    const float T = m.demoMs / 1000.0f;
-    const float dt = m.deltaMs / 1000.0f;
+    frameWithSceneClock(h, s, m.demoMs, m.sceneMs, m.deltaMs);
+    const float S = m.S();
+    const float T = m.T(0.0f);
+    const float dt = m.dt();
 
     expectCameraPose(*s.camera, fixed);
     expectLightAndHalos(s, 0.5 * S, T);
