@@ -24,6 +24,7 @@
 #include "bench/reference_scene.h"
 #include "engine/capabilities.h"
 #include "engine/png_file.h"
+#include "engine/standard_descriptors.h"
 #include "framework/main_demo.h"
 #include "framework/scene.h"
 #include "framework/startup_settings.h"
@@ -338,6 +339,7 @@ const char* glString(GLenum name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  openClosedStandardDescriptors();
   Options options;
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);

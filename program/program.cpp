@@ -10,6 +10,7 @@
 #include "editor/editor_host.h"
 #include "engine/capabilities.h"
 #include "engine/key_tracker.h"
+#include "engine/standard_descriptors.h"
 #include "framework/demo_app.h"
 #include "framework/main_demo.h"
 #include "framework/settings_dialog.h"
@@ -108,6 +109,7 @@ std::string joinArguments(int argc, char** argv) {
 }
 
 void runProgram(const std::string& commandLine, bool withSettings) {
+  openClosedStandardDescriptors();
   atexit(releaseOnExit);
   applyStartupDefaults();
   useFramebufferObjects = false;

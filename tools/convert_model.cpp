@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/mesh_file.h"
+#include "engine/standard_descriptors.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ bool parseQuantisation(const char* text, int& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  openClosedStandardDescriptors();
   int binary = 1, positions = 0, texCoords = 0;
   std::string paths[2];
   int pathCount = 0;

@@ -7,9 +7,11 @@
 #include <iostream>
 #include <string>
 
+#include "engine/standard_descriptors.h"
 #include "tools/datagen.h"
 
 int main(int argc, char** argv) {
+  openClosedStandardDescriptors();
   const std::string group = argc > 1 ? argv[1] : "";
   const std::string folder = argc > 2 ? argv[2] : "";
   const std::string extra = argc > 3 ? argv[3] : "";

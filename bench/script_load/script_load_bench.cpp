@@ -22,6 +22,7 @@
 #include "editor/editor_window_set.h"
 #include "editor/flow_chart.h"
 #include "editor/script_file.h"
+#include "engine/standard_descriptors.h"
 #include "framework/main_demo.h"
 #include "editor/editor_host.h"
 #include "framework/frame_times.h"
@@ -76,6 +77,7 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  openClosedStandardDescriptors();
   int charts = 20000, repeat = 5;
   for (int i = 1; i < argc; ++i) {
     if (i + 1 < argc && std::strcmp(argv[i], "--charts") == 0) {

@@ -1,7 +1,8 @@
 // Both programs run as child processes on the test display: the capability and size report, the
-// ways out (Escape, the window's close request, the end of the demo, a quit signal), the window sizes
-// of the resolution codes, a missing required extension, and a window that cannot open. Where a test
-// has many cases, one runs as a child and the others call the same start-up code in this process.
+// ways out (Escape, the window's close request, the end of the demo, a quit signal), a start with
+// standard descriptors closed, the window sizes of the resolution codes, a missing required
+// extension, and a window that cannot open. Where a test has many cases, one runs as a child and the
+// others call the same start-up code in this process.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -334,6 +335,29 @@ TEST(ProgramEndToEnd, QuitSignalEndsTheProgramAtOnce) {
   ProgramResult result = program.wait(10000);
   EXPECT_FALSE(result.timedOut) << "still running ten seconds after SIGQUIT";
   EXPECT_EQ(result.signal, SIGQUIT);
+}
+
+// Started with standard output closed (or input and error), the program plays as usual: nothing it
+// opens takes a closed descriptor's place (the X connection on descriptor 1 got the progress lines,
+// and the program froze for good), and Escape ends it.
+TEST(ProgramEndToEnd, ClosedStandardDescriptorsLeaveThePlayAsItIs) {
+  const std::vector<int> cases[] = {{1}, {0, 2}};
+  for (const std::vector<int>& closed : cases) {
+    SCOPED_TRACE(closed.front());
+    ProgramLaunch launch = launchOf("velmora_direct", {"-nomusic", "-res:320"});
+    launch.closedDescriptors = closed;
+    RunningProgram program(launch);
+    const unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kStartTimeoutMs);
+    ASSERT_NE(window, 0u);
+    // The key waits in the window's queue until the frame loop reads it.
+    ASSERT_TRUE(sendKey(window, "key", "Escape"));
+    ProgramResult result = program.wait(kStartTimeoutMs);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    if (closed.front() == 0) {
+      EXPECT_EQ(checkReports(result.out, {{320, 240, 512, 256}}), "") << result.out;
+    }
+  }
 }
 
 // With a music file of 1.5 s the demo clock is the music's position: it runs on past the file's end

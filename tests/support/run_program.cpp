@@ -64,6 +64,7 @@ void makePlan(const ProgramLaunch& launch, ChildPlan& plan) {
   dup2(in, 0);
   dup2(out, 1);
   dup2(err, 2);
+  for (int descriptor : launch.closedDescriptors) close(descriptor);
   if (!launch.workingDirectory.empty() && chdir(launch.workingDirectory.c_str()) != 0) _exit(127);
   execvpe(plan.argv[0], plan.argv.data(), plan.envp.data());
   _exit(127);

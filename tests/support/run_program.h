@@ -25,6 +25,9 @@ struct ProgramLaunch {
   std::vector<std::string> arguments;
   std::string workingDirectory;  // empty: this process's
   std::vector<std::string> environment;
+  // Standard descriptors (0, 1, 2) the program starts with closed; what it writes to a closed
+  // standard output or error is not captured.
+  std::vector<int> closedDescriptors = {};
 };
 
 class RunningProgram {
