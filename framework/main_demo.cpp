@@ -12,6 +12,7 @@
 #include "framework/noise_overlay.h"
 #include "framework/scene.h"
 #include "platform/music.h"
+#include "platform/stop_request.h"
 
 const DemoSpan kDemoTimeline[kDemoSceneCount] = {
     {"performe", 0, 26500},
@@ -118,6 +119,7 @@ void MainDemo::loadTextures() {
     } else {
       reportTextureNotLoaded("image", textures->lastFailure());
     }
+    honourStopRequest();
   }
 }
 
@@ -125,6 +127,7 @@ void MainDemo::registerScenes() {
   for (const DemoSceneEntry& entry : sceneList) {
     if (!onlyScene.empty() && onlyScene != entry.key) continue;
     if (entry.create) addScene(entry.create(this, entry.key));
+    honourStopRequest();
   }
 }
 
@@ -138,8 +141,10 @@ void MainDemo::scheduleTimeline() {
 int MainDemo::init() {
   // Progress lines are flushed at once, so that they show while the program runs.
   std::cout << "demo init start.\n" << std::flush;
+  // A stop requested while the demo loads ends the program between two steps (a texture, a scene).
   loadTextures();
   createNoiseTexture(*this);
+  honourStopRequest();
 
   // Only the +Z face shows the billboard image.
   const std::vector<std::string> faces = {"./images/black.png", "./images/black.png",
@@ -153,10 +158,12 @@ int MainDemo::init() {
   } else {
     reportTextureNotLoaded("cube map face", textures->lastFailure());
   }
+  honourStopRequest();
 
   renderTargets = new RenderTargetPool(targetWidth, targetHeight, targetHalfWidth, targetHalfHeight,
                                        viewWidth, viewHeight, viewHalfWidth, viewHalfHeight,
                                        kRenderTargetSlots);
+  honourStopRequest();
   registerScenes();
   scheduleTimeline();
 
@@ -171,6 +178,7 @@ int MainDemo::init() {
     }
     std::cout << std::flush;
   }
+  honourStopRequest();
 
   std::cout << "start.\n" << std::flush;
   glViewport(0, 0, areaWidth, areaHeight);

@@ -49,10 +49,12 @@ class MainDemo : public DemoApp {
   // Loads the textures (with mipmaps), creates the grain texture, the cube map "cubemap.bill" and a
   // pool of 10 render-target slots, registers and schedules the scenes and opens the music (a warning
   // line and the millisecond clock when it cannot be opened). Prints "demo init start." and
-  // "start.". Leaves the viewport over the area and blending on. Result 0.
+  // "start.". Leaves the viewport over the area and blending on. Result 0. Between its steps (after
+  // each texture and each scene) a pending stop request ends the program (honourStopRequest).
   int init() override;
 
-  // Builds and registers every scene of sceneList that has a factory, in list order.
+  // Builds and registers every scene of sceneList that has a factory, in list order, honouring a
+  // pending stop request after each.
   void registerScenes();
   // Schedules every row of kDemoTimeline for the registered scene of that key (rows whose key names
   // no registered scene add nothing).

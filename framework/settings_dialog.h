@@ -39,5 +39,6 @@ bool blitBitmapPart(dialog::PaintTarget* target, int x, int y, const dialog::Bit
 bool parseModeText(const std::string& text, int* width, int* height);
 
 // Shows the settings dialog in a window and returns its result: 1 "Begin", 0 "End", -1 when it
-// cannot be shown (no display, a damaged template), which the caller treats like "Begin".
+// cannot be shown (no display, a damaged template), which the caller treats like "Begin", and
+// dialog::kDialogStopped when a stop request (platform/stop_request.h) ended it.
 int showSettingsDialog();

@@ -10,6 +10,7 @@
 #include "platform/dialog_font.h"
 #include "platform/dialog_painter.h"
 #include "platform/scoped_environment.h"
+#include "platform/stop_request.h"
 
 namespace dialog {
 
@@ -50,6 +51,21 @@ ComboGeometry comboGeometry(const Rect& control, int itemCount) {
 namespace {
 
 constexpr int kTextInset = 3;
+
+enum class Wait { Event, Stop, Lost };
+
+// Waits for the next event as SDL_WaitEvent does (pump, take one, else sleep 10 ms), but gives up as
+// soon as a stop has been requested.
+Wait waitForEvent(SDL_Event* event) {
+  for (;;) {
+    if (stopRequested()) return Wait::Stop;
+    SDL_PumpEvents();
+    const int taken = SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_ALLEVENTS);
+    if (taken < 0) return Wait::Lost;
+    if (taken > 0) return Wait::Event;
+    SDL_Delay(10);
+  }
+}
 
 class WindowDialog : public Dialog {
  public:
@@ -176,7 +192,9 @@ int WindowDialog::run() {
   SDL_Event event;
   while (!ended()) {
     if (dirty_) redraw();
-    if (!SDL_WaitEvent(&event)) {
+    const Wait wait = waitForEvent(&event);
+    if (wait == Wait::Stop) return kDialogStopped;
+    if (wait == Wait::Lost) {
       std::cerr << "Error: the dialog window lost its events: " << SDL_GetError() << std::endl;
       return -1;
     }

@@ -13,6 +13,7 @@
 #include "framework/scene.h"
 #include "framework/startup_settings.h"
 #include "platform/music.h"
+#include "platform/stop_request.h"
 #include "program/demo_scenes.h"
 
 const char* const kScriptPath = "velmora.scr";
@@ -44,6 +45,7 @@ DemoSession::DemoSession(const SessionSettings& settings) {
                        settings.music);
   windowOpened = Clock::now();
   currentApp = demo_;
+  honourStopRequest();
   // Before any camera exists, so that every camera sees them.
   demo_->letterbox = settings.letterbox;
   demo_->wideDisplay = settings.wideDisplay;
@@ -56,8 +58,10 @@ DemoSession::DemoSession(const SessionSettings& settings) {
   loading_->render(0, 0);
   SDL_GL_SwapBuffers();
   loadingShown = Clock::now();
+  honourStopRequest();
   demo_->init();
   initDone = Clock::now();
+  honourStopRequest();
 }
 
 DemoSession::~DemoSession() {
@@ -81,8 +85,10 @@ void DemoSession::startPlayback(const char* scriptPath) {
   realTimer_.start();
   counter_.previousRealMs = realTimer_.elapsed();
   if (scriptPath) buildEditor();
+  honourStopRequest();
   keyTracker = new KeyTracker();
   if (scriptPath) ::loadScript(scriptPath);
+  honourStopRequest();
   demo_->lengthMs = kDemoEndMs;
   demo_->start();
 }

@@ -12,6 +12,8 @@
 // for, with the frame step it asks for. A held clock has no end-of-demo rewind (the holder chooses the
 // shown time); everything else of the frame runs as in the program.
 //
+// Between the steps of start-up a pending stop request (platform/stop_request.h) ends the program.
+//
 // One session at a time (it publishes currentApp, keyTracker and editorFont). Main thread only.
 #pragma once
 

@@ -4,6 +4,7 @@
 
 #include "engine/key_tracker.h"
 #include "framework/demo_app.h"
+#include "platform/stop_request.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void applyFrameKeys(DemoApp& demo, const KeyTracker& keys, bool& pauseKeyLatch) 
 bool quitRequested() {
   // Every pending event is read: leaving events queued lets mouse motion fill SDL's bounded queue
   // until a close or an Escape press is lost.
-  bool quit = false;
+  bool quit = stopRequested();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) quit = true;

@@ -31,6 +31,7 @@ bool pauseKeyToggles(bool& latch, int pauseKeyDuration);
 // order; `p` toggles pause once per press (pauseKeyToggles).
 void applyFrameKeys(DemoApp& demo, const KeyTracker& keys, bool& pauseKeyLatch);
 
-// True when a quit event or an Escape key press is among the pending window events; reads them all.
+// True when a quit event or an Escape key press is among the pending window events (reads them all),
+// or when a stop has been requested (platform/stop_request.h).
 bool quitRequested();
 

@@ -15,6 +15,7 @@
 #include "framework/main_demo.h"
 #include "framework/settings_dialog.h"
 #include "platform/music.h"
+#include "platform/stop_request.h"
 #include "program/demo_session.h"
 
 namespace {
@@ -110,6 +111,9 @@ std::string joinArguments(int argc, char** argv) {
 
 void runProgram(const std::string& commandLine, bool withSettings) {
   openClosedStandardDescriptors();
+  // SIGINT and SIGTERM take the exit path, at whatever stage they come (SDL, initialised later,
+  // leaves them to us).
+  installStopRequestHandlers(exitProgram);
   atexit(releaseOnExit);
   applyStartupDefaults();
   useFramebufferObjects = false;
@@ -118,9 +122,12 @@ void runProgram(const std::string& commandLine, bool withSettings) {
   if (withSettings) {
     // The display probe: opens a frameless 1 x 1 window, checks the extensions and reports sizes.
     { MainDemo probe(1, 1, 1, 1, startupExactPixels, 32, false, false, startupMusic); }
+    honourStopRequest();
     // The settings dialog: "End" (0) takes the exit path; "Begin", and a dialog that could not be
-    // shown (-1), go on with the settings it left.
-    if (showSettingsDialog() == 0) exitProgram();
+    // shown (-1), go on with the settings it left. A stop request ends the dialog and the program.
+    const int choice = showSettingsDialog();
+    honourStopRequest();
+    if (choice == 0) exitProgram();
   }
 
   // The session lives in this frame until the process ends, as the demo object does.

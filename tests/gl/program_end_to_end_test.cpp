@@ -1,8 +1,8 @@
 // Both programs run as child processes on the test display: the capability and size report, the
-// ways out (Escape, the window's close request, the end of the demo, a quit signal), a start with
-// standard descriptors closed, the window sizes of the resolution codes, a missing required
-// extension, and a window that cannot open. Where a test has many cases, one runs as a child and the
-// others call the same start-up code in this process.
+// ways out (Escape, the window's close request, the end of the demo, the stop signals at every stage,
+// a quit signal), a start with standard descriptors closed, the window sizes of the resolution codes,
+// a missing required extension, and a window that cannot open. Where a test has many cases, one runs
+// as a child and the others call the same start-up code in this process.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -335,6 +335,47 @@ TEST(ProgramEndToEnd, QuitSignalEndsTheProgramAtOnce) {
   ProgramResult result = program.wait(10000);
   EXPECT_FALSE(result.timedOut) << "still running ten seconds after SIGQUIT";
   EXPECT_EQ(result.signal, SIGQUIT);
+}
+
+// SIGINT and SIGTERM end both programs through the exit path (code 0) at every stage: in the
+// settings dialog (which leaves a close request unanswered, and left these signals so too), while
+// the demo loads (the loading stops: no "start." line follows "demo init start."), and while it
+// plays. Each program is hit once its output or window shows it has reached the stage.
+TEST(ProgramEndToEnd, StopSignalsEndEveryStage) {
+  enum class Stage { Dialog, Loading, Playing };
+  const struct {
+    Stage stage;
+    int signal;
+    const char* name;
+  } cases[] = {
+      {Stage::Dialog, SIGINT, "dialog, SIGINT"},    {Stage::Dialog, SIGTERM, "dialog, SIGTERM"},
+      {Stage::Loading, SIGINT, "loading, SIGINT"},  {Stage::Loading, SIGTERM, "loading, SIGTERM"},
+      {Stage::Playing, SIGINT, "playing, SIGINT"},  {Stage::Playing, SIGTERM, "playing, SIGTERM"},
+  };
+  // The exit path shuts audio, SDL and the leak check down; the limit allows for a loaded machine.
+  constexpr int kEndTimeoutMs = 60000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool dialog = c.stage == Stage::Dialog;
+    RunningProgram program(launchOf(dialog ? "velmora" : "velmora_direct", {"-nomusic", "-res:320"}));
+    if (c.stage == Stage::Dialog) {
+      ASSERT_NE(waitForWindowTitled(program.pid(), "Corvane - Velmora", kStartTimeoutMs), 0u)
+          << program.outputSoFar();
+    } else if (c.stage == Stage::Loading) {
+      ASSERT_TRUE(program.waitForOutput("demo init start.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
+    } else {
+      ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_EQ(kill(program.pid(), c.signal), 0);
+    ProgramResult result = program.wait(kEndTimeoutMs);
+    EXPECT_FALSE(result.timedOut) << "still running after the signal";
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const bool loaded = result.out.find("\nstart.\n") != std::string::npos;
+    EXPECT_EQ(loaded, c.stage == Stage::Playing) << result.out;
+    EXPECT_EQ(result.out.find("demo init start.") != std::string::npos, !dialog) << result.out;
+    EXPECT_EQ(countOccurrences(result.out, "Render-target size: "), 1) << result.out;
+  }
 }
 
 // Started with standard output closed (or input and error), the program plays as usual: nothing it

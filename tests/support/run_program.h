@@ -19,7 +19,8 @@ struct ProgramResult {
 };
 
 // How to run a program. `environment` entries are "NAME=VALUE" (set) or "NAME" (removed), applied on
-// top of this process's environment.
+// top of this process's environment. The program starts with SIGINT and SIGTERM at their default
+// actions, whatever this process has.
 struct ProgramLaunch {
   std::string path;
   std::vector<std::string> arguments;

@@ -1,0 +1,20 @@
+// Requests to stop the program from outside: SIGINT (Ctrl+C) and SIGTERM.
+//
+// The handler only notes the request; the program acts on it where it checks (the settings dialog's
+// wait for input, between the steps of loading, every frame) and ends through its ordinary exit
+// path, which undoes a full-screen mode switch. SDL 1.2 would otherwise turn both signals into a quit
+// event, which nothing can tell from a window's close request and which nothing reads while the demo
+// loads. SDL installs its own handlers only where a signal still has its default action, so
+// installStopRequestHandlers must run before SDL is initialised.
+#pragma once
+
+// Installs the handler for SIGINT and SIGTERM where a signal has its default action (one that the
+// process was started with ignored stays ignored), and makes `stop` what honourStopRequest runs.
+void installStopRequestHandlers(void (*stop)());
+
+// True once SIGINT or SIGTERM has arrived since the handlers were installed.
+bool stopRequested();
+
+// Runs the stop function when a stop has been requested (it ends the process); otherwise, and in a
+// process that installed no handlers, does nothing.
+void honourStopRequest();
