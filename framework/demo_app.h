@@ -113,7 +113,7 @@ class DemoApp {
   // loaded; `result` (when given) then receives the music layer's result (Ok when music was loaded
   // already), which tells a missing file from one that cannot be played. When the music loads but
   // no sound device opened, the line "WARNING: The music plays silently: the sound device cannot be
-  // opened (<SDL's message>)." goes to standard output.
+  // opened (<why, usually SDL's message>)." goes to standard output.
   bool loadMusic(const std::string& path, ::music::Result* result = nullptr);
   // Creates the sound system (10 channels); false when it already exists.
   bool createSoundSystem();

@@ -64,9 +64,9 @@ constexpr int kDialogStopped = -2;
 
 // Shows a modal dialog window for `dialogTemplate` with `procedure` and returns the result the
 // procedure ended it with, or -1 when the window cannot be made (no display, SDL video already in
-// use; the reason then goes to standard error), or kDialogStopped as soon as a stop is requested. A font or bitmap that cannot be loaded is reported
-// on standard output ("WARNING: Dialog font ...", "WARNING: Dialog bitmap ...") and the dialog works
-// without it (no text, or the plain face colour).
+// use; the reason then goes to standard error), or kDialogStopped as soon as a stop is requested. A
+// font or bitmap that cannot be loaded is reported on standard output ("WARNING: Dialog font ...",
+// "WARNING: Dialog bitmap ...") and the dialog works without it (no text, or the plain face colour).
 int runDialogWindow(const DialogTemplate& dialogTemplate, Procedure procedure, const WindowOptions& options);
 
 }  // namespace dialog

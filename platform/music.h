@@ -89,8 +89,8 @@ enum class OutputType {
 
 // Selects the output; ErrAlreadyInitialised after systemInit.
 Result systemSetOutput(System* system, OutputType type);
-// After systemInit: why the SDL audio device did not open, when it was tried and failed (SDL's
-// message, e.g. "No available audio device"), so that Automatic fell back to the silent output;
+// After systemInit: why the SDL audio device did not open, when it was tried and failed (usually
+// SDL's message, e.g. "No available audio device"), so that Automatic fell back to the silent output;
 // "" when it opened, was not tried, or was refused because SDL's driver is "dummy" (silent by
 // choice). The text lives as long as the system.
 Result systemGetDeviceFailure(System* system, const char** failure);

@@ -61,7 +61,6 @@ DemoSession::DemoSession(const SessionSettings& settings) {
   honourStopRequest();
   demo_->init();
   initDone = Clock::now();
-  honourStopRequest();
 }
 
 DemoSession::~DemoSession() {
@@ -132,14 +131,16 @@ void DemoSession::holdClock() {
   }
 }
 
-void DemoSession::setHeldClock(int t, int deltaMs, bool sceneClocksFromSpanStart) {
+void DemoSession::setHeldClock(int heldDemoMs, int deltaMs, bool sceneClocksFromSpanStart) {
   MainDemo& demo = *demo_;
-  demo.seekTo(t);
-  demo.previousTimeMs = t - deltaMs;
+  demo.seekTo(heldDemoMs);
+  demo.previousTimeMs = heldDemoMs - deltaMs;
   // The loop's previous demo time, so that the frame's demo step is deltaMs too.
-  demoTimeMs = t - deltaMs;
+  demoTimeMs = heldDemoMs - deltaMs;
   if (!sceneClocksFromSpanStart) return;
   for (const SceneSpan& span : demo.spans) {
-    if (span.startMs <= t && t < span.endMs) span.scene->time = t - span.startMs - deltaMs;
+    if (span.startMs <= heldDemoMs && heldDemoMs < span.endMs) {
+      span.scene->time = heldDemoMs - span.startMs - deltaMs;
+    }
   }
 }

@@ -54,7 +54,7 @@ class DemoSession {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Start-up steps 5 to 8: builds the demo object (the window opens), publishes it as currentApp,
+  // The first part of start-up: builds the demo object (the window opens), publishes it as currentApp,
   // sets its letterbox and wide display, takes editorFont, draws one loading frame and swaps it to
   // the screen, then runs the demo's init.
   explicit DemoSession(const SessionSettings& settings);
@@ -63,26 +63,26 @@ class DemoSession {
   DemoSession(const DemoSession&) = delete;
   DemoSession& operator=(const DemoSession&) = delete;
 
-  // Start-up steps 9 to 13: the real-time timer, the editor's windows, the key tracker, the script at
+  // The rest of start-up: the real-time timer, the editor's windows, the key tracker, the script at
   // `scriptPath` (none when null, and then no editor windows either), the end time 263.5 s, the clock.
   void startPlayback(const char* scriptPath);
   // Builds the editor's windows when startPlayback did not, then reads the script at `scriptPath`.
   void loadScript(const char* scriptPath);
 
-  // Loop steps 1 to 8: the times of this frame (and the rewind on a running clock), the grain, the
+  // The drawing half of a frame: the times of this frame (and the rewind on a running clock), the grain, the
   // flow charts into the scene parameters, the frame composition and the grain overlay.
   void drawFrame();
-  // Loop steps 9 to 14: the pause sleep, the key tracker, the end of the demo, the keys, the buffer
+  // The rest of a frame: the pause sleep, the key tracker, the end of the demo, the keys, the buffer
   // swap and the window events. Exit when the demo has passed its end or the viewer quit.
   FrameEnd finishFrame();
 
   // Stops the demo clock where it is without pausing the demo (a paused demo draws no scene): the
   // music channel is paused underneath the demo, or the millisecond clock's ticks stand still.
   void holdClock();
-  // The next frame on the held clock is at demo time `demoTimeMs`, `deltaMs` after the frame before.
+  // The next frame on the held clock is at demo time `heldDemoMs`, `deltaMs` after the frame before.
   // With `sceneClocksFromSpanStart` every scene active then gets the clock a straight run from its
   // span's start would give it, so its time-driven animation and overlays show as they would there.
-  void setHeldClock(int demoTimeMs, int deltaMs, bool sceneClocksFromSpanStart);
+  void setHeldClock(int heldDemoMs, int deltaMs, bool sceneClocksFromSpanStart);
 
   MainDemo& demo() { return *demo_; }
 

@@ -67,4 +67,3 @@ bool quitRequested() {
   }
   return quit;
 }
-

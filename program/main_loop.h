@@ -26,7 +26,7 @@ void applyRewind(RewindState& state, int demoTime, int& timeOffsetMs);
 // the latch is set while the key is held and cleared once it reads released (negative).
 bool pauseKeyToggles(bool& latch, int pauseKeyDuration);
 
-// Step 12 of a frame, the keys, each acted on in every frame in which the tracker reads it held
+// The keys of a frame, each acted on in every frame in which the tracker reads it held
 // (duration > 0): Up seeks the demo by +1500 ms, Down by -1500, Right by +100 and Left by -100, in that
 // order; `p` toggles pause once per press (pauseKeyToggles).
 void applyFrameKeys(DemoApp& demo, const KeyTracker& keys, bool& pauseKeyLatch);
@@ -34,4 +34,3 @@ void applyFrameKeys(DemoApp& demo, const KeyTracker& keys, bool& pauseKeyLatch);
 // True when a quit event or an Escape key press is among the pending window events (reads them all),
 // or when a stop has been requested (platform/stop_request.h).
 bool quitRequested();
-

@@ -66,16 +66,14 @@ SceneBordersRollus::SceneBordersRollus(DemoApp* demo, const std::string& key)
 SceneBordersRollus::~SceneBordersRollus() = default;
 
 float SceneBordersRollus::formationWeight(float tau, float u, float s) {
-  Fade f;
-  f.start = 4.8f + u;
+  const float start = 4.8f + u;
   const float length = 1.4f + s;
-  f.length = length;
-  const float alpha = f.smoothIn(tau, 1.0f, 1.0f);
-  f.start = f.start + 0.75f * length;
-  f.length = 0.2f * length;
-  f.outStart = f.start + 0.2f * length;
-  f.outLength = 0.2f * length;
-  const float beta = f.smoothInOut(tau, 1.0f, 1.0f);
+  const float alpha = Fade::ramp(start, length).smoothIn(tau, 1.0f, 1.0f);
+  // The overshoot, three quarters into the departure.
+  const float bounceStart = start + 0.75f * length;
+  const float bounceLength = 0.2f * length;
+  const Fade overshoot = Fade::envelope(bounceStart, bounceStart + bounceLength, bounceLength, bounceLength);
+  const float beta = overshoot.smoothInOut(tau, 1.0f, 1.0f);
   return 1.0f - (beta + alpha);
 }
 
@@ -93,8 +91,10 @@ void SceneBordersRollus::animateCamera() {
   placeCamera(p, Vec3(12.32f, 2.42f, 8.2f), 8);
   const Fade settle = Fade::ramp(kSettleStart, kSettleLength);
   p = p * 1.1f;
-  camera->lookAtPitch = settle.smoothOut(T, 1.0f, 1.0f) * (232.0f * fs(0, p, 8)) - settle.smoothIn(T, 1.0f, 1.0f) * 150.0f;
-  camera->lookAtYaw = settle.smoothOut(T, 1.0f, 1.0f) * (182.3f * fs(1, p, 4)) - settle.smoothIn(T, 1.0f, 1.0f) * 136.5f;
+  const float wandering = settle.smoothOut(T, 1.0f, 1.0f);
+  const float settled = settle.smoothIn(T, 1.0f, 1.0f);
+  camera->lookAtPitch = wandering * (232.0f * fs(0, p, 8)) - settled * 150.0f;
+  camera->lookAtYaw = wandering * (182.3f * fs(1, p, 4)) - settled * 136.5f;
 }
 
 void SceneBordersRollus::animateGrid() {

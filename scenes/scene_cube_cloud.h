@@ -2,8 +2,8 @@
 // in a few palettes by layer, that a gradient-noise field scatters into a drifting cloud in front of
 // a planar-textured backdrop and ring.
 //
-// Each scene keeps its own values (colours, palette factors, ramps, beat times) in its slot table;
-// these functions only hold the arithmetic those values go through, so the scenes share one copy.
+// Each scene keeps its own values (colours, palette factors) in its slot table; these functions only
+// hold the arithmetic those values go through, so the scenes share one copy.
 #pragma once
 
 #include "engine/vec3.h"

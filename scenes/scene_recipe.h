@@ -8,7 +8,7 @@
 //
 // A scene class derives from RecipeScene and is written as one table and a few functions:
 //   - a RecipeSlots table of plain values (counts, seeds, loop sizes, drawn ranges, the material
-//     recipe, the palette, the particle recipe and the render values), whose defaults are what the
+//     recipe, the colour pass, the particle recipe and the render values), whose defaults are what the
 //     recipe does unless a scene says otherwise; `build` takes it in the constructor;
 //   - the render hooks below for what is really code (camera motion, grid motion, halo sizes,
 //     per-particle work, blur amount, overlays); each defaults to what most scenes do.
@@ -135,7 +135,7 @@ struct GridRecipe {
   std::string mesh = "./models/cube.a3d";
   float spread = 36.0f;  // about x, and about y unless spreadY is given
   std::optional<float> spreadY;
-  // Scale (x, heightFactor * (0.2 + 0.05 r3 / 32767), z), unless scaleFormula is given, which gets
+  // Scale (scale.x, scale.y (0.2 + 0.05 r3 / 32767), scale.z), unless scaleFormula is given, which gets
   // r3 and the first extra draw.
   Vec3 scale{0.25f, 1.0f, 0.25f};
   int extraDraws = 0;

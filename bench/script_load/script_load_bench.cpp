@@ -19,15 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor_host.h"
 #include "editor/editor_window_set.h"
 #include "editor/flow_chart.h"
 #include "editor/script_file.h"
 #include "engine/standard_descriptors.h"
 #include "framework/main_demo.h"
-#include "editor/editor_host.h"
-#include "framework/frame_times.h"
-#include "program/demo_scenes.h"
 #include "framework/scene.h"
+#include "program/demo_scenes.h"
 
 namespace {
 

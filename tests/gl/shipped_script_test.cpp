@@ -8,17 +8,16 @@
 #include <sstream>
 #include <string>
 
+#include "editor/editor_host.h"
 #include "editor/editor_window.h"
 #include "editor/editor_window_set.h"
 #include "editor/flow_chart.h"
 #include "editor/script_file.h"
-#include "framework/main_demo.h"
-#include "editor/editor_host.h"
 #include "framework/frame_times.h"
-#include "program/demo_scenes.h"
+#include "framework/main_demo.h"
 #include "framework/scene.h"
 #include "hold_display.h"
-#include "support/gl_test_window.h"
+#include "program/demo_scenes.h"
 
 namespace {
 
@@ -66,6 +65,7 @@ TEST(ShippedScript, LoadsWholeWithTheRealScenesAndSavesBackUnchanged) {
   EXPECT_TRUE(result.refusals.empty());
   EXPECT_EQ(allWindows.size(), windows);
   EXPECT_EQ(scriptText(), original);
+  for (size_t i = 0; i < allWindows.size(); ++i) ASSERT_EQ(allWindows[i]->pickNumber, static_cast<int>(i) + 1);
 
   // The glow of the opening scene swells on the beats (128 per minute) and falls back between them:
   // 0.4 plus 0.12 times a PULSE that is 1 from 0.02 s to 0.06 s after each beat and 0 after 0.36 s.

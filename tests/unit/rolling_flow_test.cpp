@@ -16,6 +16,10 @@ const FlowField& kRollin = SceneBordersRollin::kFlowField;
 const FlowField& kRollout = SceneBordersRollout::kFlowField;
 const FlowField& kRollus = SceneBordersRollus::kFlowField;
 
+const char* sceneOf(const FlowField& field) {
+  return &field == &kRollin ? "Rollin" : &field == &kRollout ? "Rollout" : "Rollus";
+}
+
 struct FlowCase {
   const FlowField& field;
   Vec3 point;
@@ -46,7 +50,7 @@ TEST(RollingFlow, WarpsAndSumsAtChosenPoints) {
   GradientNoise* const finale[3] = {&b0, &b1, &b2};
 
   for (const FlowCase& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.field.amplitude << " at index " << c.index);
+    SCOPED_TRACE(testing::Message() << sceneOf(c.field) << " at index " << c.index);
     const Vec3 warped = c.field.warp(c.point, c.index, c.time);
     EXPECT_NEAR(warped.x, c.sample.x, 2e-5);
     EXPECT_NEAR(warped.y, c.sample.y, 2e-5);
@@ -78,7 +82,7 @@ TEST(RollingFlow, IndexMovesOnlyTheFirstTwoVariantsAndTimeMovesAll) {
     bool followsIndex;
   };
   for (Expect e : {Expect{kRollin, true}, {kRollout, true}, {kRollus, false}}) {
-    SCOPED_TRACE(e.field.amplitude);
+    SCOPED_TRACE(sceneOf(e.field));
     const Vec3 a = e.field.warp(p, 3, 1.0f);
     const Vec3 b = e.field.warp(p, 4, 1.0f);
     const Vec3 later = e.field.warp(p, 3, 2.0f);
