@@ -29,16 +29,6 @@ RecipeSlots rollingSlots(const char* className, int cubes, unsigned int particle
   return s;
 }
 
-HaloRecipe rollingHalos(unsigned int count, const Vec3& size, float alpha) {
-  HaloRecipe halos;
-  halos.count = count;
-  halos.texture = "bill_d2ch";
-  halos.size = size;
-  halos.alpha = alpha;
-  halos.white = true;
-  return halos;
-}
-
 RollingScene::RollingScene(DemoApp* demo, const std::string& key, const FlowField& field)
     : RecipeScene(demo, key), field_(field) {}
 

@@ -29,9 +29,6 @@ struct FlowField {
 RecipeSlots rollingSlots(const char* className, int cubes, unsigned int particles, const Vec3& speckPlace,
                          float lightPathScale);
 
-// `count` halos of "bill_d2ch", white at 0.65, after a reseed.
-HaloRecipe rollingHalos(unsigned int count, const Vec3& size, float alpha);
-
 class RollingScene : public RecipeScene {
  public:
   RollingScene(DemoApp* app, const std::string& key, const FlowField& field);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/billboard.h"
 #include "engine/object3d.h"
 #include "scenes/scene_beats.h"
 
@@ -37,7 +36,7 @@ RecipeSlots rollinSlots() {
   s.grid.scaleFormula = barScale;
   // One seed for every bar: all share their colours.
   s.colourPass = scaledColourPass(715517, 0, 6.25f, 0.4f, 0.125f);
-  s.halos = rollingHalos(2, Vec3(8.0f, 4.0f, 5.0f), 0.9f);
+  s.halos = whiteHalos("bill_d2ch", Vec3(8.0f, 4.0f, 5.0f));
   s.timeOffset = 59.0f;
   s.particleZDamping = 0.25f;
   s.glowPassLit = false;
@@ -103,9 +102,7 @@ void SceneBordersRollin::animateGrid() {
 
 void SceneBordersRollin::animateHalos() {
   beatPulse = beatPulseAt(sceneTime);
-  for (unsigned int h = 0; h < haloCount; ++h) {
-    if (Billboard* b = halo(h)) b->size = Vec3(8.0f, 4.0f, 5.0f) * (3.0f * beatPulse + 0.75f);
-  }
+  setHaloSizes(*this, Vec3(8.0f, 4.0f, 5.0f) * (3.0f * beatPulse + 0.75f));
 }
 
 float SceneBordersRollin::blurAmount() { return glowBlurAmount - 0.25f * beatPulse; }

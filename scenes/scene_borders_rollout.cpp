@@ -24,7 +24,7 @@ RecipeSlots rolloutSlots() {
   s.grid.scale = Vec3(0.46875f, 1.125f, 0.234375f);
   // The three layers of 150 boxes each have their own colours.
   s.colourPass = scaledColourPass(2354250, 150, 2.5f, 0.8f, 0.4f);
-  s.halos = rollingHalos(8, Vec3(8.0f, 4.0f, 5.0f), 0.45f);
+  s.halos = whiteHalos("bill_d2ch", Vec3(8.0f, 4.0f, 5.0f), 8, 0.45f);
   // +63, +10, -7.5 and -7.5.
   s.timeOffset = 58.0f;
   s.sceneTimeShift = 10.0f;

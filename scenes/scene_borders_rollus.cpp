@@ -42,7 +42,7 @@ RecipeSlots rollusSlots() {
   s.colourPass = scaledColourPass(86347234, 80, 0.9f, 0.3f, 0.1f);
   s.colourPass->glowOffset = s.colourPass->normalOffset;
   s.colourPass->glowOffset->factor = 0.02f;
-  s.halos = rollingHalos(4, Vec3(4.0f, 2.0f, 5.0f), 0.45f);
+  s.halos = whiteHalos("bill_d2ch", Vec3(4.0f, 2.0f, 5.0f), 4, 0.45f);
   s.timeOffset = 60.5f;
   s.particleZDamping = 0.25f;
   s.blurPasses = 6;

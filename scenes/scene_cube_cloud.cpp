@@ -1,6 +1,5 @@
 #include "scenes/scene_cube_cloud.h"
 
-#include "engine/billboard.h"
 #include "engine/object3d.h"
 
 ColourPass cloudColourPass(unsigned int seedBase, int groupSize, float glowScale, float normalScale,
@@ -18,12 +17,6 @@ RingRecipe closeRing(int count) {
   ring.twist = 180.0f;
   ring.height = {10.0f, 2.0f, DrawnRange::Signed};
   return ring;
-}
-
-void setHaloSizes(RecipeScene& scene, const Vec3& size) {
-  for (unsigned int h = 0; h < scene.haloCount; ++h) {
-    if (Billboard* b = scene.halo(h)) b->size = size;
-  }
 }
 
 void scatterCubes(RecipeScene& scene, float k1, float k2, const ScatterField& field) {

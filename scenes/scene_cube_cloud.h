@@ -18,9 +18,6 @@ ColourPass cloudColourPass(unsigned int seedBase, int groupSize, float glowScale
 // A close ring of `count` boxes: radii 20 + 2u, at z 4, twisted up to 180 degrees, heights 10 + 2s.
 RingRecipe closeRing(int count);
 
-// Every halo of the scene gets `size`.
-void setHaloSizes(RecipeScene& scene, const Vec3& size);
-
 // How the noise field scatters the cubes. Cube i (1-based) with base position b samples
 //   p = (w b.x + 0.034 T + 10,
 //        w b.y + numberStep i + 10 + shear k2 b.z shearTail,

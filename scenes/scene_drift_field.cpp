@@ -15,15 +15,6 @@ GridRecipe stickBlock() {
   return grid;
 }
 
-HaloRecipe whiteHalos(const char* texture, const Vec3& size) {
-  HaloRecipe halos;
-  halos.count = 2;
-  halos.texture = texture;
-  halos.size = size;
-  halos.white = true;
-  return halos;
-}
-
 void useCubeMapLayers(MaterialRecipe& materials, float planarScale) {
   materials.layerCount = 2;
   materials.normalLayers[0] = {1, "planartexture", planarScale};

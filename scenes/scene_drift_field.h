@@ -10,10 +10,6 @@
 // square, at z = -0.125 and z = 0.125, turned with a spread of 186.
 GridRecipe stickBlock();
 
-// Two halos of `texture` in a fixed white of brightness 0.65 and alpha 0.9 (the colour draw is made
-// all the same).
-HaloRecipe whiteHalos(const char* texture, const Vec3& size);
-
 // Before the backdrop: layer 0 "planartexture" (normal, texture scale planarScale) and
 // "solidnoisebump" (glow); layer 1 the cube map "cubemap.bill" added in both; two layers drawn (the
 // glow's unused third set to modulate).

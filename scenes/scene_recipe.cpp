@@ -23,6 +23,22 @@ void setGlowMaterial(Object3D& object, const Material& material) {
   object.materialSlot = 0;
 }
 
+HaloRecipe whiteHalos(const char* texture, const Vec3& size, unsigned int count, float alpha) {
+  HaloRecipe halos;
+  halos.count = count;
+  halos.texture = texture;
+  halos.size = size;
+  halos.alpha = alpha;
+  halos.white = true;
+  return halos;
+}
+
+void setHaloSizes(RecipeScene& scene, const Vec3& size) {
+  for (unsigned int h = 0; h < scene.haloCount; ++h) {
+    if (Billboard* b = scene.halo(h)) b->size = size;
+  }
+}
+
 float cubedMagnitude(float v) { return static_cast<float>(std::pow(std::fabs(static_cast<double>(v)), 3.0)); }
 
 void setBatchFlags(Object3D& object, int i, int n) {

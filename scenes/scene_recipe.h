@@ -154,6 +154,10 @@ struct HaloRecipe {
   bool white = false;  // colour (1, 1, 1) * brightness instead of the warm tint
 };
 
+// `count` halos of `texture` in a fixed white of brightness 0.65 after a reseed (the colour draw is
+// made all the same).
+HaloRecipe whiteHalos(const char* texture, const Vec3& size, unsigned int count = 2, float alpha = 0.9f);
+
 // The particle billboards. Per particle: the size draw, three signed draws a, b, c placing it at
 // (place.x c, place.y b, place.z a + depthShift), and where `lastDraw` says a fifth randomUnit
 // draw u.
@@ -296,6 +300,9 @@ class RecipeScene : public Scene {
 
 // |v| cubed through the double-precision pow, as a float.
 float cubedMagnitude(float v);
+
+// Every halo of the scene gets `size`.
+void setHaloSizes(RecipeScene& scene, const Vec3& size);
 
 // Copies `material` into the object's material slot 1 (the glow pass), leaving slot 0 current.
 void setGlowMaterial(Object3D& object, const Material& material);
