@@ -13,8 +13,8 @@ struct SeekKey {
   int symbol;
   int deltaMs;
 };
-const SeekKey kSeekKeys[] = {{273, 1500}, {274, -1500}, {275, 100}, {276, -100}};
-constexpr int kPauseKey = 112;  // 'p'
+const SeekKey kSeekKeys[] = {{SDLK_UP, 1500}, {SDLK_DOWN, -1500}, {SDLK_RIGHT, 100}, {SDLK_LEFT, -100}};
+constexpr int kPauseKey = SDLK_p;
 
 }  // namespace
 
