@@ -123,8 +123,6 @@ std::string testOutputDir() {
   return VELMORA_TEST_OUTPUT_DIR;
 }
 
-std::string fixtureDir() { return VELMORA_FIXTURE_DIR; }
-
 std::string writeTestPicture(const std::string& name, const TestImage& image) {
   std::string path = testOutputDir() + "/" + name + ".png";
   writePngFile(path, image.width, image.height, 4, image.rgba);

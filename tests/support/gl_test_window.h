@@ -41,6 +41,5 @@ std::string writeTestPicture(const std::string& name, const TestImage& image);
 bool writePngFile(const std::string& path, int width, int height, int channels,
                   const std::vector<uint8_t>& pixels);
 
-// The test-picture folder and the fixture folder, as absolute paths.
+// The test-picture folder, as an absolute path.
 std::string testOutputDir();
-std::string fixtureDir();
