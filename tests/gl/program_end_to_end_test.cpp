@@ -60,9 +60,9 @@ bool isNumber(const std::string& text) {
 
 // Checks that `out` holds the capability and size reports of demo objects of the given sizes (exact
 // pixels), in order, whatever numbers the driver reports; lines for extensions the driver lacks may
-// appear where they belong. Inside a report every line must be as specified; other lines (progress,
-// missing data) may come between and after the reports. Returns an empty text when it matches, else
-// what went wrong.
+// appear where they belong. Inside a report every line must be the expected one, word for word;
+// other lines (progress, missing data) may come between and after the reports. Returns an empty
+// text when it matches, else what went wrong.
 std::string checkReports(const std::string& out, const std::vector<ReportSize>& sizes) {
   std::vector<std::string> lines;
   size_t begin = 0;

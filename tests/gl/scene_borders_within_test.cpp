@@ -166,10 +166,10 @@ TEST(SceneBordersWithin, AnimationAtChosenTimes) {
   EXPECT_GT(drawCredit(0.2f), 1000);
 }
 
-// The animation at chosen frames, against values worked out from the scene's description: the
-// wandering camera (zoom, field of view and roll keep what the script gave them), the light and
-// halos with their beat sizes, the cloud scattered by the field of seeds 111, 121 and 131 with its
-// two ramps, the particles' drift with the z step damped to a quarter.
+// The animation at chosen frames, against values the test works out from the scene's formulas,
+// seeds and envelopes: the wandering camera (zoom, field of view and roll keep what the script gave
+// them), the light and halos with their beat sizes, the cloud scattered by the field of seeds 111,
+// 121 and 131 with its two ramps, the particles' drift with the z step damped to a quarter.
 TEST(SceneBordersWithin, AnimationAgainstItsFormulas) {
   SceneHarness h("-");
   ProbeWithin& s = addSceneOnSpan<ProbeWithin>(h, "bordersWithin");

@@ -177,11 +177,11 @@ TEST(SceneBordersWithme, AnimationAtChosenTimes) {
   }
 }
 
-// The animation at chosen frames, against values worked out from the scene's description: the
-// camera's zoom surges, height, depth and roll in the field of seeds 100, 101 and 102, always aimed
-// at (0, 0, -2) (its field of view keeps what the script gave it); the light and halos with their
-// one swell; the column scattered with its two ramps; the particles' drift with the z step damped
-// to a quarter.
+// The animation at chosen frames, against values the test works out from the scene's formulas,
+// seeds and envelopes: the camera's zoom surges, height, depth and roll in the field of seeds 100,
+// 101 and 102, always aimed at (0, 0, -2) (its field of view keeps what the script gave it); the
+// light and halos with their one swell; the column scattered with its two ramps; the particles'
+// drift with the z step damped to a quarter.
 TEST(SceneBordersWithme, AnimationAgainstItsFormulas) {
   SceneHarness h("-");
   ProbeWithme& s = addSceneOnSpan<ProbeWithme>(h, "bordersWithme");

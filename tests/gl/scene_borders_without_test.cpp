@@ -163,10 +163,11 @@ TEST(SceneBordersWithout, AnimationAtChosenTimes) {
   EXPECT_EQ(s.halo(1)->size.x, 8.0f);
 }
 
-// The animation at chosen frames, against values worked out from the scene's description: the
-// camera zooming, rolling and moving along z in the field of seeds 100, 101 and 102 (its field of
-// view keeps what the script gave it), the light and halos, the slab scattered with its two ramps,
-// the particles' drift (z step damped to a tenth) and the wave of their glow copies on the beats.
+// The animation at chosen frames, against values the test works out from the scene's formulas,
+// seeds and envelopes: the camera zooming, rolling and moving along z in the field of seeds 100,
+// 101 and 102 (its field of view keeps what the script gave it), the light and halos, the slab
+// scattered with its two ramps, the particles' drift (z step damped to a tenth) and the wave of
+// their glow copies on the beats.
 TEST(SceneBordersWithout, AnimationAgainstItsFormulas) {
   SceneHarness h("-");
   ProbeWithout& s = addSceneOnSpan<ProbeWithout>(h, "bordersWithout");

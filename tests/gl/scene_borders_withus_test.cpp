@@ -143,11 +143,11 @@ TEST(SceneBordersWithus, ConstructionAndAnimation) {
   EXPECT_NEAR(scene->world.objects[scene->lightIndex]->position.x, 12.5 * std::cos(angle), 1e-4);
 }
 
-// The animation at chosen frames, against values worked out from the scene's description: the
-// camera zooming, rolling and moving along its axis in the field of seeds 100, 101 and 102 at
-// T = demo time + 62 (its x, y, look and field of view keep what they had); the light on
-// U = S + 13 and the halos; the strip bent by the field with its ramps on U; particles that never
-// move.
+// The animation at chosen frames, against values the test works out from the scene's formulas,
+// seeds and envelopes: the camera zooming, rolling and moving along its axis in the field of seeds
+// 100, 101 and 102 at T = demo time + 62 (its x, y, look and field of view keep what they had); the
+// light on U = S + 13 and the halos; the strip bent by the field with its ramps on U; particles
+// that never move.
 TEST(SceneBordersWithus, AnimationAgainstItsFormulas) {
   SceneHarness h("bordersWithus");
   auto& s = dynamic_cast<SceneBordersWithus&>(*h.scene());

@@ -102,11 +102,12 @@ TEST(SceneBordersWithyou, ConstructionAndAnimation) {
   EXPECT_FLOAT_EQ(scene->particle(9)->time, scene->sceneTime + 16.0f);
 }
 
-// The animation at chosen frames, against values worked out from the scene's description: the
-// camera in the field of seeds 100, 101 and 102 at T = demo time - 5, high above the carpet with the
-// cube of a sum and aimed at the origin (zoom, field of view and roll keep what the script gave
-// them); the light on U = S + 16 and the halos; the carpet's two-stage warp with its ramps on U; the
-// particles sampling the field at 0.15 times their place, the z step damped to three quarters.
+// The animation at chosen frames, against values the test works out from the scene's formulas,
+// seeds and envelopes: the camera in the field of seeds 100, 101 and 102 at T = demo time - 5, high
+// above the carpet with the cube of a sum and aimed at the origin (zoom, field of view and roll
+// keep what the script gave them); the light on U = S + 16 and the halos; the carpet's two-stage
+// warp with its ramps on U; the particles sampling the field at 0.15 times their place, the z step
+// damped to three quarters.
 TEST(SceneBordersWithyou, AnimationAgainstItsFormulas) {
   SceneHarness h("bordersWithyou");
   auto& s = dynamic_cast<SceneBordersWithyou&>(*h.scene());

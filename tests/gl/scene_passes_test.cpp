@@ -7,7 +7,7 @@
 // Each scene is drawn at a few scene times of a straight run, edge moments of its overlays and beat
 // pulses included, first with its own parameter defaults and then as the program shows it, with the
 // script's values and flow charts. The expected numbers are worked out by hand from the scenes'
-// descriptions (envelopes, beat lists, pulse blocks); the derivations are next to the tables.
+// envelopes, beat lists and pulse blocks; the derivations are next to the tables.
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 

@@ -151,9 +151,10 @@ TEST(ScenePerforme, RenderArithmetic) {
   EXPECT_EQ(s.gridCube(17)->rotation.z, rotation.z);
 }
 
-// The animation at chosen frames, against values worked out from the scene's description: a
-// camera that stays where it was built, the light on its path at S, the halos around it at T, the
-// wall turning about y and z in the field of noise0 (seed 2442) at T, the particles drifting.
+// The animation at chosen frames, against values the test works out from the scene's formulas,
+// seeds and envelopes: a camera that stays where it was built, the light on its path at S, the
+// halos around it at T, the wall turning about y and z in the field of noise0 (seed 2442) at T, the
+// particles drifting.
 TEST(ScenePerforme, AnimationAgainstItsFormulas) {
   ProbeDemo probe;
   SceneHarness& h = probe.harness;
