@@ -183,7 +183,9 @@ void addParameterTemplates() {
   }
 }
 
-struct TemplateSpec {
+// A block button of the source and function lists: its title, id, place in the list and the block
+// a press creates (null for none).
+struct TemplateButton {
   const char* title;
   const char* id;
   float x, y;
@@ -191,12 +193,13 @@ struct TemplateSpec {
   bool raisedText;  // two-line titles sit 4 units higher
 };
 
-void addTemplates(EditorWindow* frame, const std::vector<TemplateSpec>& specs) {
+void addTemplates(EditorWindow* frame, const std::vector<TemplateButton>& buttons) {
   const Vec3 top(0.125f, 0.125f, 0.125f), bottom(0.125f, 0.125f, 0.15f);
-  for (const TemplateSpec& spec : specs) {
-    EditorWindow* t = make(spec.title, 46, 26, spec.x, spec.y, kFixed, top, bottom, spec.onPress, nullptr, 0.4f);
-    t->id = spec.id;
-    if (spec.raisedText) t->textPosition = Vec3(0, 4, 0);
+  for (const TemplateButton& button : buttons) {
+    EditorWindow* t =
+        make(button.title, 46, 26, button.x, button.y, kFixed, top, bottom, button.onPress, nullptr, 0.4f);
+    t->id = button.id;
+    if (button.raisedText) t->textPosition = Vec3(0, 4, 0);
     if (t->id == "demotime") t->value = &demoTimeSeconds;
     attachChild(frame, t);
   }

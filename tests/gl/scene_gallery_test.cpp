@@ -13,12 +13,12 @@
 #include "support/scene_harness.h"
 
 TEST(SceneGallery, WritePictures) {
-  const char* spec = std::getenv("VELMORA_GALLERY");
-  if (!spec) GTEST_SKIP() << "set VELMORA_GALLERY=key:t1,t2,... to write pictures";
-  const std::string text = spec;
-  const std::string key = text.substr(0, text.find(':'));
+  const char* gallery = std::getenv("VELMORA_GALLERY");
+  if (!gallery) GTEST_SKIP() << "set VELMORA_GALLERY=key:t1,t2,... to write pictures";
+  const std::string request = gallery;
+  const std::string key = request.substr(0, request.find(':'));
   std::vector<double> times;
-  std::stringstream list(text.substr(text.find(':') + 1));
+  std::stringstream list(request.substr(request.find(':') + 1));
   for (std::string item; std::getline(list, item, ',');) times.push_back(std::stod(item));
 
   SceneHarness h(key);

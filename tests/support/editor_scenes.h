@@ -13,29 +13,30 @@
 #include "framework/scene.h"
 
 // The fifteen parameters of a demo scene, in registration order, with their registered values.
-struct ParameterSpec {
+struct RegisteredParameter {
   const char* name;
   float value;
   float step;
 };
-inline const std::vector<ParameterSpec>& demoSceneParameters() {
-  static const std::vector<ParameterSpec> specs = {
+inline const std::vector<RegisteredParameter>& demoSceneParameters() {
+  static const std::vector<RegisteredParameter> parameters = {
       {"cameraZoom", 0.0f, 0.0025f},      {"cameraFOV", 75.0f, 0.25f},          {"cameraRoll", 0.0f, 0.5f},
       {"cameraPitch", 0.0f, 0.5f},        {"cameraYaw", 0.0f, 0.5f},            {"cameraLookAtRoll", 0.0f, 0.5f},
       {"cameraLookAtPitch", 0.0f, 0.5f},  {"cameraLookAtYaw", 0.0f, 0.5f},      {"glowFadeOut", 0.0f, 0.001f},
       {"glowBlurAmount", 0.45f, 0.01f},   {"glowBlurMode", 0.0f, 1.0f},         {"glowBlurZoom", 0.0f, 0.005f},
       {"glowBlurZoomPowBase", 1.5f, 0.005f}, {"glowBlurZoomPow", 1.0f, 0.005f}, {"glowBlurAlpha", 1.0f, 0.005f}};
-  return specs;
+  return parameters;
 }
 
 // A scene that registers the fifteen parameters on floats of its own.
 class ParameterScene : public Scene {
  public:
   explicit ParameterScene(const std::string& key, size_t count = 15) : Scene(key), values(count) {
-    const std::vector<ParameterSpec>& specs = demoSceneParameters();
+    const std::vector<RegisteredParameter>& registered = demoSceneParameters();
     for (size_t i = 0; i < count; ++i) {
-      values[i] = specs[i % specs.size()].value;
-      addParameter(specs[i % specs.size()].name, &values[i], specs[i % specs.size()].step, 0, 0);
+      const RegisteredParameter& parameter = registered[i % registered.size()];
+      values[i] = parameter.value;
+      addParameter(parameter.name, &values[i], parameter.step, 0, 0);
     }
   }
   float& value(const std::string& name) { return *findParameter(name)->target; }

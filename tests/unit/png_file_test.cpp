@@ -35,9 +35,10 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Writes a PNG through libpng with full control of the format. `rows` holds the packed samples of
-// each row as libpng expects them (16-bit samples big-endian).
-struct PngSpec {
+// The format and samples of a PNG file that writeCustomPng writes through libpng, with full control
+// of the format. `rows` holds the packed samples of each row as libpng expects them (16-bit samples
+// big-endian).
+struct PngContents {
   int width;
   int height;
   int bitDepth;
@@ -48,27 +49,27 @@ struct PngSpec {
   std::vector<std::vector<uint8_t>> rows;
 };
 
-bool writeCustomPng(const std::string& path, const PngSpec& spec) {
+bool writeCustomPng(const std::string& path, const PngContents& contents) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   std::vector<png_bytep> rowPointers;
-  for (const auto& row : spec.rows) rowPointers.push_back(const_cast<png_bytep>(row.data()));
+  for (const auto& row : contents.rows) rowPointers.push_back(const_cast<png_bytep>(row.data()));
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
     return false;
   }
   png_init_io(png, file);
-  png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, contents.width, contents.height, contents.bitDepth, contents.colorType,
+               contents.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty()) {
-    png_set_PLTE(png, info, spec.palette.data(), static_cast<int>(spec.palette.size()));
+  if (!contents.palette.empty()) {
+    png_set_PLTE(png, info, contents.palette.data(), static_cast<int>(contents.palette.size()));
   }
-  if (!spec.paletteAlpha.empty()) {
-    png_set_tRNS(png, info, spec.paletteAlpha.data(), static_cast<int>(spec.paletteAlpha.size()),
+  if (!contents.paletteAlpha.empty()) {
+    png_set_tRNS(png, info, contents.paletteAlpha.data(), static_cast<int>(contents.paletteAlpha.size()),
                  nullptr);
   }
   png_set_rows(png, info, rowPointers.data());
@@ -144,7 +145,7 @@ TEST(ReadPng, FourChannelsKeepTheirAlpha) {
 TEST(ReadPng, OtherFormatsAreNormalisedToRgba) {
   struct Case {
     const char* name;
-    PngSpec spec;
+    PngContents contents;
     std::vector<uint8_t> expected;  // 2 x 2 RGBA
   };
   const std::vector<Case> cases = {
@@ -184,7 +185,7 @@ TEST(ReadPng, OtherFormatsAreNormalisedToRgba) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = scratchPath(std::string(c.name) + ".png");
-    ASSERT_TRUE(writeCustomPng(path, c.spec));
+    ASSERT_TRUE(writeCustomPng(path, c.contents));
     Loaded image = load(path);
     ASSERT_EQ(image.code, 0);
     EXPECT_EQ(image.width, 2);
