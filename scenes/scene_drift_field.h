@@ -1,6 +1,6 @@
 // Pieces shared by the scenes whose cubes drift through the noise field as thin sticks or strips:
-// the block of sticks, the noise drift of the grid, the two-layer cube-map materials and the white
-// halos.
+// the block of sticks, the noise drift of the grid and the two-layer cube-map materials (their white
+// halos come from whiteHalos in scenes/scene_recipe.h).
 #pragma once
 
 #include "engine/vec3.h"

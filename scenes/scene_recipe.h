@@ -3,8 +3,8 @@
 // A scene's constructor fills its own World with a backdrop box, a ring of boxes, a grid of loaded
 // meshes, halo billboards, particle billboards and one shadow-casting spot light, and registers its
 // camera and glow parameters. Its render animates camera, light, grid, halos and particles from
-// gradient noise of the time, draws a half-size glow pass and the normal pass, blurs the glow and
-// lays it over the picture, then draws the scene's 2D overlays.
+// gradient noise of the time, draws a half-size glow pass and blurs it, draws the normal pass, lays
+// the blurred glow over the picture, then draws the scene's 2D overlays.
 //
 // A scene class derives from RecipeScene and is written as one table and a few functions:
 //   - a RecipeSlots table of plain values (counts, seeds, loop sizes, drawn ranges, the material
