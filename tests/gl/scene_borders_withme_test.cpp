@@ -112,14 +112,23 @@ namespace {
 // The scene's noise field, built afresh from its seeds.
 NoiseField withmeField() { return NoiseField(6, 100, 101, 102); }
 
+// The camera at demo time T (with the scene's offset), its field of view as the script left it:
+// the field sampled at p = (0.01234, 0.01444, 0.01115) (T + 30.5) gives the zoom surges
+// (7.4 |fs0|^8 + 0.3), the height and depth (9.2 fs1, fs2 - 10) and the roll (123 fs2 at 0.77 p);
+// it always looks at (0, 0, -2).
+CameraPose withmeCameraAt(NoiseField& field, float T, float fov) {
+  const Vec3 p = Vec3(0.01234f, 0.01444f, 0.01115f) * (T + 30.5f);
+  const Vec3 position(0.0f, 9.2f * field.fs(1, p, 7), field.fs(2, p, 7) - 10.0f);
+  const float zoom = 7.4f * std::pow(std::fabs(field.fs(0, p, 7)), 8.0f) + 0.3f;
+  return {position, Vec3(0.0f, 0.0f, -2.0f) - position, zoom, fov, 123.0f * field.fs(2, p * 0.77f, 7)};
+}
+
 // The demo time (ms) in the span at which the zoom surges highest, and that zoom.
 std::pair<int, float> highestSurge() {
   NoiseField field = withmeField();
   std::pair<int, float> best{kSpanStartMs, 0.0f};
   for (int ms = kSpanStartMs; ms < kSpanEndMs; ms += 20) {
-    const float t = ms / 1000.0f + 49.0f;
-    const Vec3 p = Vec3(0.01234f, 0.01444f, 0.01115f) * (t + 30.5f);
-    const float zoom = SceneBordersWithme::zoomFor(field.fs(0, p, 7));
+    const float zoom = withmeCameraAt(field, ms / 1000.0f + 49.0f, 0.0f).zoom;
     if (zoom > best.second) best = {ms, zoom};
   }
   return best;
@@ -145,30 +154,6 @@ TEST(SceneBordersWithme, AnimationAtChosenTimes) {
 
   SceneHarness h("-");
   ProbeWithme& s = addSceneOnSpan<ProbeWithme>(h, "bordersWithme");
-  Camera& camera = *s.camera;
-  NoiseField field = withmeField();
-  camera.fov = 61.0f;
-  camera.pitch = 3.0f;
-  camera.lookAtYaw = 7.0f;
-  const int surgeMs = highestSurge().first;
-  for (float t : {124.0f, surgeMs / 1000.0f + 49.0f, 150.0f}) {
-    SCOPED_TRACE(t);
-    s.demoTime = t;
-    s.animateCamera();
-    const Vec3 p = Vec3(0.01234f, 0.01444f, 0.01115f) * (t + 30.5f);
-    EXPECT_FLOAT_EQ(camera.zoom, SceneBordersWithme::zoomFor(field.fs(0, p, 7)));
-    EXPECT_EQ(camera.position.x, 0.0f);
-    EXPECT_FLOAT_EQ(camera.position.y, 9.2f * field.fs(1, p, 7));
-    EXPECT_FLOAT_EQ(camera.position.z, field.fs(2, p, 7) - 10.0f);
-    // Always looking at the point just in front of the column.
-    const Vec3 target = camera.position + camera.look;
-    EXPECT_NEAR(target.x, 0.0f, 1e-5);
-    EXPECT_NEAR(target.y, 0.0f, 1e-5);
-    EXPECT_NEAR(target.z, -2.0f, 1e-5);
-    EXPECT_FLOAT_EQ(camera.roll, 123.0f * field.fs(2, p * 0.77f, 7));
-    EXPECT_EQ(camera.fov + camera.pitch + camera.lookAtYaw, 71.0f);
-  }
-
   for (float t : {124.0f, 137.0f}) {
     s.demoTime = t;
     s.animateHalos();
@@ -186,7 +171,10 @@ TEST(SceneBordersWithme, AnimationAgainstItsFormulas) {
   SceneHarness h("-");
   ProbeWithme& s = addSceneOnSpan<ProbeWithme>(h, "bordersWithme");
   NoiseField field = withmeField();
+  // Camera fields the scene does not write keep what the script gave them.
   s.camera->fov = 61.0f;
+  s.camera->pitch = 3.0f;
+  s.camera->lookAtYaw = 7.0f;
 
   const int surgeMs = highestSurge().first;
   const SceneMoment moments[] = {
@@ -210,11 +198,9 @@ TEST(SceneBordersWithme, AnimationAgainstItsFormulas) {
     const float T = m.T(49.0f);
     const float dt = m.dt();
 
-    const Vec3 p = Vec3(0.01234f, 0.01444f, 0.01115f) * (T + 30.5f);
-    const Vec3 position(0.0f, 9.2f * field.fs(1, p, 7), field.fs(2, p, 7) - 10.0f);
-    const float zoom = 7.4f * std::pow(std::fabs(field.fs(0, p, 7)), 8.0f) + 0.3f;
-    expectCameraPose(*s.camera, {position, Vec3(0.0f, 0.0f, -2.0f) - position, zoom, 61.0f,
-                                 123.0f * field.fs(2, p * 0.77f, 7)});
+    expectCameraPose(*s.camera, withmeCameraAt(field, T, 61.0f));
+    EXPECT_EQ(s.camera->pitch, 3.0f);
+    EXPECT_EQ(s.camera->lookAtYaw, 7.0f);
     expectLightAndHalos(s, 0.5 * S, T);
     const float swell = 1.0f + 2.0f * envelope(T, 135.5f, 137.0f, 2.0f, 1.5f, 0.25f);
     for (unsigned int halo = 0; halo < 2; ++halo)
