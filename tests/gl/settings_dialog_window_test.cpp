@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -113,6 +114,17 @@ class Modes {
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(300)); }
 
 dialog::Rect shrink(const dialog::Rect& r, int by) { return {r.x + by, r.y + by, r.width - 2 * by, r.height - 2 * by}; }
+
+// Pixels inside `r` (which lies within both pictures) whose colour differs between them.
+int differingPixels(const TestImage& a, const TestImage& b, const dialog::Rect& r) {
+  int count = 0;
+  for (int y = r.y; y < r.y + r.height; ++y) {
+    for (int x = r.x; x < r.x + r.width; ++x) {
+      if (!std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y))) ++count;
+    }
+  }
+  return count;
+}
 
 // The label part of check box `id` (right of its square).
 dialog::Rect labelOf(int id) {
@@ -429,7 +441,9 @@ TEST(SettingsDialogWindow, ListsOnlyTheScreensThirtyTwoBitModes) {
 }
 
 // DejaVu Sans found through fontconfig in a folder of its own under another name draws the same
-// dialog as the file at the fixed path, which is used when fontconfig knows no font.
+// dialog as the file at the fixed path, which is used when fontconfig knows no font. When
+// fontconfig answers with another face (DejaVu Serif under another path), that face draws the text
+// although the fixed path's file is there.
 TEST(SettingsDialogWindow, FindsTheFontThroughFontconfig) {
   Modes modes(manyModes());
   auto firstPicture = [&](const dialog::WindowOptions& options, TestImage* picture) {
@@ -457,6 +471,17 @@ TEST(SettingsDialogWindow, FindsTheFontThroughFontconfig) {
     EXPECT_GT(darkPixels(elsewhere, shrink(settingsControlRect(id), 2)), 25) << "no text on " << id;
   }
   EXPECT_TRUE(elsewhere.rgba == fixedPath.rgba) << "the two fonts draw different dialogs";
+
+  TestImage serif;
+  ScopedEnvironment serifConfig("FONTCONFIG_FILE",
+                                writeFontConfig("serif", {{kSystemDejaVuSerif, "another/Face.ttf"}}));
+  EXPECT_EQ(firstPicture(withBitmaps(), &serif), "");
+  writeTestPicture("settings_dialog_window_fontconfig_serif", serif);
+  for (int id : {kSettingsBeginId, kSettingsEndId}) {
+    const dialog::Rect text = shrink(settingsControlRect(id), 2);
+    EXPECT_GT(darkPixels(serif, text), 25) << "no text on " << id;
+    EXPECT_GT(differingPixels(serif, fixedPath, text), 25) << "the fixed path's face on " << id;
+  }
 }
 
 TEST(SettingsDialogWindow, WorksWithoutFontAndBitmap) {

@@ -20,3 +20,5 @@ std::string fontConfigFolder(const std::string& name);
 
 // The system's DejaVu Sans, which the dialog finds without a configuration of the test's own.
 constexpr const char* kSystemDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Another face of the same package, for a configuration whose answer is not the dialog's fixed path.
+constexpr const char* kSystemDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
