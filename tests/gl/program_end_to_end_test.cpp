@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "framework/main_demo.h"
@@ -378,24 +380,33 @@ TEST(ProgramEndToEnd, StopSignalsEndEveryStage) {
   }
 }
 
-// Started with standard output closed (or input and error), the program plays as usual: nothing it
-// opens takes a closed descriptor's place (the X connection on descriptor 1 got the progress lines,
-// and the program froze for good), and Escape ends it.
+// Started with standard descriptors closed, each alone and two together, the program plays as
+// usual: each closed one holds /dev/null once the program has started (the X connection on
+// descriptor 1 got the progress lines and the program froze for good; a file on descriptor 2 would
+// get its error output), and Escape ends it.
 TEST(ProgramEndToEnd, ClosedStandardDescriptorsLeaveThePlayAsItIs) {
-  const std::vector<int> cases[] = {{1}, {0, 2}};
+  const std::vector<int> cases[] = {{0}, {1}, {2}, {0, 2}};
   for (const std::vector<int>& closed : cases) {
-    SCOPED_TRACE(closed.front());
+    std::string name = "closed";
+    for (int descriptor : closed) name += " " + std::to_string(descriptor);
+    SCOPED_TRACE(name);
     ProgramLaunch launch = launchOf("velmora_direct", {"-nomusic", "-res:320"});
     launch.closedDescriptors = closed;
     RunningProgram program(launch);
     const unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kStartTimeoutMs);
     ASSERT_NE(window, 0u);
+    // By now the program has opened its window, the X connection and its data files.
+    for (int descriptor : closed) {
+      const std::string link = "/proc/" + std::to_string(program.pid()) + "/fd/" + std::to_string(descriptor);
+      std::error_code error;
+      EXPECT_EQ(std::filesystem::read_symlink(link, error).string(), "/dev/null") << link << " " << error.message();
+    }
     // The key waits in the window's queue until the frame loop reads it.
     ASSERT_TRUE(sendKey(window, "key", "Escape"));
     ProgramResult result = program.wait(kStartTimeoutMs);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    if (closed.front() == 0) {
+    if (std::find(closed.begin(), closed.end(), 1) == closed.end()) {
       EXPECT_EQ(checkReports(result.out, {{320, 240, 512, 256}}), "") << result.out;
     }
   }
