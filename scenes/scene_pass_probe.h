@@ -2,8 +2,9 @@
 //
 // Every scene built on the shared recipe calls `scenePassProbe` (when it is set) right after each of
 // its passes, with the pass that just ended. The benchmark sets it to a function that finishes the GL
-// command stream and reads a clock; the program and the tests leave it null, so a frame pays one
-// pointer test per pass and draws exactly the same picture either way.
+// command stream and reads a clock, and tests set it to follow the passes of a frame; the program
+// leaves it null, so a frame pays one pointer test per pass and draws exactly the same picture
+// either way.
 #pragma once
 
 enum class ScenePass {
@@ -17,7 +18,7 @@ enum class ScenePass {
 
 using ScenePassProbe = void (*)(ScenePass pass);
 
-// Null unless a measuring program sets it; read on the main thread only.
+// Null unless the benchmark or a test sets it; read on the main thread only.
 extern ScenePassProbe scenePassProbe;
 
 inline void markScenePass(ScenePass pass) {
