@@ -433,10 +433,11 @@ void applyChartFilters() {
     }
   }
   int rows = 0;
+  long budget = layoutBudget(allBlocks.size());
   for (FlowChartBlock* sink : parameterSinks) {
     if (!sink->window->visible) continue;
     int maxRow = 0;
-    layoutChart(sink, rows, maxRow, -25, 150, 0, 0);
+    layoutChartWithin(sink, rows, maxRow, -25, 150, 0, 0, budget);
     rows += maxRow + 2;
   }
 }

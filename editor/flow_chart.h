@@ -140,6 +140,14 @@ void markUpstreamVisible(FlowChartBlock* block);
 // Places a visible chart right to left: the block at (x, (row + column) * rowStep + y), its k-th
 // input `width / 2 + 80` further left in row + column + k; maxRow grows to inputs + column.
 void layoutChart(FlowChartBlock* block, int row, int& maxRow, float rowStep, float x, float y, int column);
+// The placements that laying out all charts of `blocks` blocks may make in all: every block of charts
+// that share no block is placed, while charts that share a block (placed again for every path to
+// it) cost no more than a fixed amount plus a few placements per block.
+long layoutBudget(size_t blocks);
+// As layoutChart, with every placement also taken from `budget`, which all charts of one layout
+// share; a chart is placed as far as the budget goes.
+void layoutChartWithin(FlowChartBlock* block, int row, int& maxRow, float rowStep, float x, float y, int column,
+                       long& budget);
 
 int allocateConnectionPickId(BlockConnection* connection);
 void releaseConnectionPickId(int number);

@@ -1,5 +1,6 @@
 // Making and deleting flow-chart blocks, each with its window (and a PULSE's properties panel).
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 
 #include "editor/editor_draw.h"
@@ -37,11 +38,20 @@ struct BlockKind {
   std::vector<FlowChartBlock*>* list;
 };
 
+// The program ends through exit() with its charts loaded, and the block lists, which hold the only
+// pointers to the blocks, go with the other globals after the exit handlers: the blocks (with their
+// windows and connections) are freed by a handler before that.
+void deleteBlocksAtExit() { deleteAllBlocks(); }
+
 // The steps every creator shares; `title` is the window's text. Null when there is no template.
 FlowChartBlock* makeBlock(const BlockKind& kind, const std::string* title, const std::string& typeName,
                           EditorWindow** templateOut) {
   EditorWindow* t = findTemplateWindow();
   if (!t) return nullptr;
+  // Registered with the first block, after every global the deletion uses was made, so it runs
+  // before they go.
+  static const bool deletedAtExit = std::atexit(deleteBlocksAtExit) == 0;
+  (void)deletedAtExit;
   FlowChartBlock* block = new FlowChartBlock;
   block->maxInputs = kind.maxInputs;
   block->maxOutputs = kind.maxOutputs;

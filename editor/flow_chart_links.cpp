@@ -148,9 +148,10 @@ void markUpstreamVisible(FlowChartBlock* block) {
 
 namespace {
 
+// `visits` counts this chart's placements, `budget` those left to the whole filtering.
 void layoutLevel(FlowChartBlock* block, int row, int& maxRow, float rowStep, float x, float y, int column,
-                 int depth, long& visits) {
-  if (!block->window->visible || depth > kMaxChartDepth || ++visits > kMaxLayoutVisits) return;
+                 int depth, long& visits, long& budget) {
+  if (!block->window->visible || depth > kMaxChartDepth || ++visits > kMaxLayoutVisits || --budget < 0) return;
   const int reach = static_cast<int>(block->inputs.size()) + column;
   if (reach > maxRow) maxRow = reach;
   block->window->x = x;
@@ -158,7 +159,8 @@ void layoutLevel(FlowChartBlock* block, int row, int& maxRow, float rowStep, flo
   const float inputX = x - 0.5f * block->window->width - 80;
   for (size_t k = 0; k < block->inputs.size(); ++k) {
     const int kk = static_cast<int>(k);
-    layoutLevel(block->inputs[k], row + column + kk, maxRow, rowStep, inputX, y, column + kk, depth + 1, visits);
+    layoutLevel(block->inputs[k], row + column + kk, maxRow, rowStep, inputX, y, column + kk, depth + 1, visits,
+                budget);
   }
 }
 
@@ -166,5 +168,14 @@ void layoutLevel(FlowChartBlock* block, int row, int& maxRow, float rowStep, flo
 
 void layoutChart(FlowChartBlock* block, int row, int& maxRow, float rowStep, float x, float y, int column) {
   long visits = 0;
-  layoutLevel(block, row, maxRow, rowStep, x, y, column, 0, visits);
+  long budget = kMaxLayoutVisits;
+  layoutLevel(block, row, maxRow, rowStep, x, y, column, 0, visits, budget);
+}
+
+long layoutBudget(size_t blocks) { return kMaxLayoutVisits + 4 * static_cast<long>(blocks); }
+
+void layoutChartWithin(FlowChartBlock* block, int row, int& maxRow, float rowStep, float x, float y, int column,
+                       long& budget) {
+  long visits = 0;
+  layoutLevel(block, row, maxRow, rowStep, x, y, column, 0, visits, budget);
 }

@@ -27,8 +27,10 @@
 
 struct FlowChartBlock;
 
-// Argument lists deeper than this are refused.
-constexpr int kMaxExpressionDepth = 100;
+// What the reader and the writer say of a chart nested deeper than kMaxChartDepth levels below its
+// sink (the sink's input is level 1): "expression nested deeper than 1000 levels". Both go exactly
+// that deep, so whatever the writer writes reads back whole.
+std::string nestedTooDeepText();
 
 struct ScriptLoadResult {
   bool opened = false;                // the file existed as a regular file and could be opened
@@ -38,12 +40,13 @@ struct ScriptLoadResult {
 
 // Replaces every flow chart by those of the file at `path`: deletes every block, reads the file,
 // sets the listed parameters' values and defaults, makes the PULSE blocks and the charts, and
-// applies the chart filters. Whatever cannot be used is refused with a line on standard output
-// (also returned): unknown parameter, sink or source ids, unknown block names, PULSE entries without
-// six numbers, PULSE numbers out of range, links that would close a cycle, nesting deeper than
-// kMaxExpressionDepth. A refusal shows at most about 60 characters of a word, with bytes outside
-// printable ASCII written as \xHH; after the first 100 refusals of a file one line says how many
-// more there were. A file that cannot be opened gives no blocks and no message. A read error part
+// applies the chart filters. A sink is made from any template window its id names ("in." or
+// "out."). Whatever cannot be used is refused with a line on standard output (also returned):
+// unknown parameter, sink or source ids, unknown block names, PULSE entries without six numbers,
+// PULSE numbers out of range, links that would close a cycle, nesting deeper than kMaxChartDepth.
+// A refusal shows at most about 60 characters of a word, with bytes outside printable ASCII
+// written as \xHH; after the first 100 refusals of a file one line says how many more there were.
+// A file that cannot be opened gives no blocks and no message. A read error part
 // way gives one line naming the file and the reason; what was read before it is kept, as for a file
 // that ends there. Never reads more than the file holds. The cost grows in step with the file.
 ScriptLoadResult loadScript(const std::string& path);
@@ -51,9 +54,12 @@ ScriptLoadResult loadScript(const std::string& path);
 // Writes the defaults of every registered scene parameter (their current values), the PULSE
 // settings and every sink's chart (sinks without input are left out) to `path`: into a temporary
 // file beside it first, then renamed over it, so a failure leaves the old file as it was. False,
-// with a line on standard output, when it fails.
+// with a line on standard output, when it fails. A chart nested deeper than kMaxChartDepth is
+// written down to that depth, with a line on standard output naming its sink.
 bool saveScript(const std::string& path);
-// The text saveScript writes.
-std::string scriptText();
-// Writes a block and its inputs as an expression ("sum ( demotime (  ) , float ( 2 )  ) ").
-void writeExpression(std::ostream& out, const FlowChartBlock* block);
+// The text saveScript writes; the ids of the sinks whose charts were cut at kMaxChartDepth go to
+// `cutSinks` when it is given.
+std::string scriptText(std::vector<std::string>* cutSinks = nullptr);
+// Writes a block and its inputs as an expression ("sum ( demotime (  ) , float ( 2 )  ) "), down
+// to kMaxChartDepth levels below `block`; false when it left out deeper blocks.
+bool writeExpression(std::ostream& out, const FlowChartBlock* block);

@@ -81,6 +81,20 @@ class ScriptReader {
     kPulsesIdle, kPulsesIndex, kPulsesOpen, kPulsesValues, kCharts, kDone
   };
 
+  // One argument list being read. A chart's expression is read with a stack of them, so that a
+  // chart as deep as kMaxChartDepth costs no call depth.
+  struct OpenList {
+    FlowChartBlock* owner = nullptr;  // the block its arguments are linked into; null: none
+    bool skip = false;                // nothing is made or linked in it
+    bool ownSkip = false;             // the next argument's list is read without making anything
+    std::string pendingName;          // the block name that the next "(" opens
+    int pendingPulse = 0;
+    bool pendingPulseValid = true;
+    bool pulseMode = false;           // after "[": a number is a PULSE number
+    bool openedWithBracket = false;   // the "(" word that opened it also held "]"
+    bool marksOpenPulse = false;      // its owner is a PULSE whose inputs are read here
+  };
+
   void report(const std::string& text) {
     std::cout << text << "\n" << std::flush;
     result_.refusals.push_back(text);
@@ -89,19 +103,23 @@ class ScriptReader {
     if (refusalCount_++ < kMaxRefusalLines) report(path_ + ":" + std::to_string(line) + ": " + what);
   }
 
+  // The next word of the file: every word the reader uses is taken here.
+  bool nextWord(std::string& word, int& line, bool& reachedEnd) { return words_.next(word, line, reachedEnd); }
+
   void numberWord(float value, int line);
   void otherWord(const std::string& word, const std::string& previous, int line);
   void endPulseEntry();
   void readChart(const std::string& sinkId, int line);
-  // One argument list level into `current` (null: nothing is linked); see the file format.
-  void readExpression(FlowChartBlock* current, int depth, bool skip);
-  // Makes or finds the block named `name` for linking into `current`, or refuses it; null when
+  // Reads the expression after a sink's "=" into `sink` (null: read without making anything).
+  void readExpression(FlowChartBlock* sink);
+  // One word of an expression, for the innermost open list.
+  void expressionWord(const std::string& word, int line);
+  void openList(const std::string& word, int line);
+  void closeList();
+  // Makes or finds the block named `name` for linking into `owner`, or refuses it; null when
   // nothing may be linked.
-  FlowChartBlock* blockFor(const std::string& name, int pulseNumber, bool pulseNumberValid,
-                           FlowChartBlock* current, int line);
+  FlowChartBlock* blockFor(const std::string& name, int pulseNumber, bool pulseNumberValid, int line);
   FlowChartBlock* pulseNumbered(int number) const;
-  // Reads to the end of an argument list whose "(" was just read, making nothing.
-  void skipArgumentList();
 
   ScriptWords words_;
   std::string path_;
@@ -115,6 +133,16 @@ class ScriptReader {
   size_t refusalCount_ = 0;
   // The PULSE numbers of loadedPulseIndices, for looking them up.
   std::unordered_set<int> loadedPulses_;
+  // The argument lists open in the chart being read, innermost last.
+  std::vector<OpenList> lists_;
+  // Argument lists open beyond kMaxChartDepth, which are skipped whole.
+  long tooDeepLists_ = 0;
+  bool tooDeepOpenedWithBracket_ = false;
+  // The PULSE blocks whose inputs are being read (owners of open lists that link). While a script
+  // is read, only a link into one of their argument lists can close a cycle: every other block
+  // made during the load has one consumer, and a PULSE's inputs are read only at its first use, so
+  // a block lies upstream of a PULSE exactly when it is read inside that PULSE's open list.
+  std::unordered_set<const FlowChartBlock*> openPulses_;
 };
 
 void ScriptReader::readSections() {
@@ -123,7 +151,7 @@ void ScriptReader::readSections() {
   bool reachedEnd = false;
   while (state_ != State::kDone && !endOfFile_) {
     previous.swap(word);
-    if (!words_.next(word, line, reachedEnd) || reachedEnd) break;  // the last word is not used
+    if (!nextWord(word, line, reachedEnd) || reachedEnd) break;  // the last word is not used
     float value;
     if (parseNumberWord(word, value)) {
       numberWord(value, line);
@@ -247,13 +275,124 @@ void ScriptReader::otherWord(const std::string& word, const std::string& previou
 }
 
 void ScriptReader::readChart(const std::string& sinkId, int line) {
+  // A sink is made from whatever template window the id names ("in." and "out." ids alike: both
+  // reach the parameter).
   wantedTemplateId = sinkId;
-  if (startsWith(sinkId, "in.") && createParameterSink() == 0) {
-    readExpression(parameterSinks.back(), 0, false);
+  if (createParameterSink() == 0) {
+    readExpression(parameterSinks.back());
     return;
   }
   refuse(line, "no parameter sink " + shown(sinkId) + "; its chart is skipped");
-  readExpression(nullptr, 0, true);
+  readExpression(nullptr);
+}
+
+void ScriptReader::readExpression(FlowChartBlock* sink) {
+  lists_.clear();
+  openPulses_.clear();
+  tooDeepLists_ = 0;
+  OpenList top;
+  top.owner = sink;
+  top.skip = top.ownSkip = !sink;
+  lists_.push_back(top);
+  std::string word;
+  int line = 0;
+  bool reachedEnd = false;
+  // Unlike the section reader's, the expression's last word is used even when the file ends in it.
+  while (!lists_.empty() && !endOfFile_) {
+    if (!nextWord(word, line, reachedEnd)) {
+      endOfFile_ = true;
+      break;
+    }
+    if (reachedEnd) endOfFile_ = true;
+    expressionWord(word, line);
+  }
+  lists_.clear();
+  openPulses_.clear();
+}
+
+void ScriptReader::expressionWord(const std::string& word, int line) {
+  float value;
+  const bool number = parseNumberWord(word, value);
+  if (tooDeepLists_ > 0) {
+    if (number) return;
+    if (contains(word, "(")) {
+      ++tooDeepLists_;
+    } else if ((contains(word, ")") || contains(word, "}")) && --tooDeepLists_ == 0) {
+      OpenList& list = lists_.back();
+      list.ownSkip = list.skip;
+      if (tooDeepOpenedWithBracket_ && list.pulseMode) list.pendingName = "pulse";
+    }
+    return;
+  }
+  OpenList& list = lists_.back();
+  if (number) {
+    if (list.pulseMode) {
+      list.pendingPulseValid = pulseNumberOf(value, list.pendingPulse);
+      if (list.pendingPulseValid) {
+        if (loadedPulses_.count(list.pendingPulse) != 0) {
+          list.ownSkip = true;
+        } else {
+          loadedPulses_.insert(list.pendingPulse);
+          loadedPulseIndices.push_back(list.pendingPulse);
+        }
+      }
+    } else if (list.owner && list.owner->typeName == "float") {
+      list.owner->constant = value;
+      list.owner->window->title = floatText(value);
+    }
+  } else if (contains(word, "(")) {
+    openList(word, line);
+  } else if (contains(word, ",")) {
+    if (contains(word, "]") && list.pulseMode) list.pendingName = "pulse";
+  } else if (contains(word, ")") || contains(word, "}")) {
+    closeList();
+  } else if (contains(word, "]")) {
+    if (list.pulseMode) list.pendingName = "pulse";
+  } else if (contains(word, "[")) {
+    list.pulseMode = true;
+  } else {
+    list.pulseMode = false;
+    list.pendingName = word;
+  }
+}
+
+void ScriptReader::openList(const std::string& word, int line) {
+  // The list's own depth: the sink's input is at depth 1.
+  const size_t depth = lists_.size();
+  if (depth > static_cast<size_t>(kMaxChartDepth)) {
+    refuse(line, nestedTooDeepText() + "; the deeper part is skipped");
+    tooDeepLists_ = 1;
+    tooDeepOpenedWithBracket_ = contains(word, "]");
+    return;
+  }
+  const OpenList& parent = lists_.back();
+  FlowChartBlock* block = nullptr;
+  if (!parent.skip && parent.owner) {
+    block = blockFor(parent.pendingName, parent.pendingPulse, parent.pendingPulseValid, line);
+  }
+  if (block) linkBlocks(block, parent.owner);
+  OpenList list;
+  list.owner = block;
+  // The argument list of a block that was not linked is read without making anything.
+  list.skip = list.ownSkip = parent.ownSkip || !block;
+  list.openedWithBracket = contains(word, "]");
+  if (block && !list.skip && block->typeName == "pulse") list.marksOpenPulse = openPulses_.insert(block).second;
+  lists_.push_back(std::move(list));
+}
+
+void ScriptReader::closeList() {
+  const OpenList closed = std::move(lists_.back());
+  lists_.pop_back();
+  if (closed.marksOpenPulse) openPulses_.erase(closed.owner);
+  if (lists_.empty()) return;  // the sink's expression ended without a block
+  OpenList& parent = lists_.back();
+  parent.ownSkip = parent.skip;
+  // The sink takes one block: its expression ends with that block's argument list.
+  if (lists_.size() == 1) {
+    lists_.clear();
+    return;
+  }
+  if (closed.openedWithBracket && parent.pulseMode) parent.pendingName = "pulse";
 }
 
 FlowChartBlock* ScriptReader::pulseNumbered(int number) const {
@@ -268,8 +407,7 @@ FlowChartBlock* ScriptReader::pulseNumbered(int number) const {
   return nullptr;
 }
 
-FlowChartBlock* ScriptReader::blockFor(const std::string& name, int pulseNumber, bool pulseNumberValid,
-                                       FlowChartBlock* current, int line) {
+FlowChartBlock* ScriptReader::blockFor(const std::string& name, int pulseNumber, bool pulseNumberValid, int line) {
   // Every block of an argument list becomes an input of the list's owner, however many inputs the
   // owner uses; only a link that would close a cycle is refused.
   if (name == "pulse") {
@@ -279,13 +417,12 @@ FlowChartBlock* ScriptReader::blockFor(const std::string& name, int pulseNumber,
                                     : "PULSE number out of range; nothing is linked");
       return nullptr;
     }
-    if (wouldCloseCycle(pulse, current)) {
+    if (openPulses_.count(pulse) != 0) {
       refuse(line, "PULSE number " + std::to_string(pulseNumber) + " would feed itself; the link is refused");
       return nullptr;
     }
     return pulse;
   }
-
   struct Kind {
     const char* name;
     int (*create)();
@@ -323,81 +460,6 @@ FlowChartBlock* ScriptReader::blockFor(const std::string& name, int pulseNumber,
     return nullptr;
   }
   return kind->list->back();
-}
-
-void ScriptReader::readExpression(FlowChartBlock* current, int depth, bool skip) {
-  std::string pendingName;
-  int pendingPulse = 0;
-  bool pendingPulseValid = true;
-  bool pulseMode = false;
-  bool ownSkip = skip;
-  std::string word;
-  int line = 0;
-  bool reachedEnd = false;
-  while (words_.next(word, line, reachedEnd)) {
-    if (reachedEnd) endOfFile_ = true;
-    float value;
-    if (parseNumberWord(word, value)) {
-      if (pulseMode) {
-        pendingPulseValid = pulseNumberOf(value, pendingPulse);
-        if (pendingPulseValid) {
-          if (loadedPulses_.count(pendingPulse) != 0) {
-            ownSkip = true;
-          } else {
-            loadedPulses_.insert(pendingPulse);
-            loadedPulseIndices.push_back(pendingPulse);
-          }
-        }
-      } else if (current && current->typeName == "float") {
-        current->constant = value;
-        current->window->title = floatText(value);
-      }
-    } else if (contains(word, "(")) {
-      if (depth + 1 > kMaxExpressionDepth) {
-        refuse(line, "expression nested deeper than " + std::to_string(kMaxExpressionDepth) +
-                         " levels; the deeper part is skipped");
-        skipArgumentList();
-      } else {
-        FlowChartBlock* block = nullptr;
-        if (!skip && current) block = blockFor(pendingName, pendingPulse, pendingPulseValid, current, line);
-        if (block) linkBlocks(block, current);
-        // The argument list of a block that was not linked is read without making anything.
-        readExpression(block, depth + 1, ownSkip || !block);
-      }
-      ownSkip = skip;
-      if (depth == 0) return;
-      if (contains(word, "]") && pulseMode) pendingName = "pulse";
-    } else if (contains(word, ",")) {
-      if (contains(word, "]") && pulseMode) pendingName = "pulse";
-    } else if (contains(word, ")") || contains(word, "}")) {
-      return;
-    } else if (contains(word, "]")) {
-      if (pulseMode) pendingName = "pulse";
-    } else if (contains(word, "[")) {
-      pulseMode = true;
-    } else {
-      pulseMode = false;
-      pendingName = word;
-    }
-    if (endOfFile_) return;
-  }
-  endOfFile_ = true;
-}
-
-void ScriptReader::skipArgumentList() {
-  int open = 1;
-  std::string word;
-  int line = 0;
-  bool reachedEnd = false;
-  while (open > 0 && words_.next(word, line, reachedEnd)) {
-    if (contains(word, "(")) {
-      ++open;
-    } else if (contains(word, ")") || contains(word, "}")) {
-      --open;
-    }
-    if (reachedEnd) endOfFile_ = true;
-  }
-  if (open > 0) endOfFile_ = true;
 }
 
 }  // namespace

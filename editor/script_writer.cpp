@@ -18,8 +18,10 @@
 
 namespace {
 
-void writeLevel(std::ostream& out, const FlowChartBlock* block, int depth) {
-  if (depth > kMaxChartDepth) return;
+// False when a block deeper than kMaxChartDepth was left out.
+bool writeLevel(std::ostream& out, const FlowChartBlock* block, int depth) {
+  if (depth > kMaxChartDepth) return false;
+  bool whole = true;
   const bool sink = block->maxOutputs == 0;
   if (!sink) {
     if (block->typeName == "pulse") {
@@ -32,12 +34,13 @@ void writeLevel(std::ostream& out, const FlowChartBlock* block, int depth) {
   if (!block->inputs.empty()) {
     for (size_t i = 0; i < block->inputs.size(); ++i) {
       if (i > 0) out << ", ";
-      writeLevel(out, block->inputs[i], depth + 1);
+      whole = writeLevel(out, block->inputs[i], depth + 1) && whole;
     }
   } else if (block->typeName == "float") {
     out << block->window->title;
   }
   if (!sink) out << " ) ";
+  return whole;
 }
 
 // Writes all of `text` to `fd`; false on any failure.
@@ -63,9 +66,13 @@ bool failed(const std::string& path, const std::string& why) {
 
 }  // namespace
 
-void writeExpression(std::ostream& out, const FlowChartBlock* block) { writeLevel(out, block, 0); }
+std::string nestedTooDeepText() {
+  return "expression nested deeper than " + std::to_string(kMaxChartDepth) + " levels";
+}
 
-std::string scriptText() {
+bool writeExpression(std::ostream& out, const FlowChartBlock* block) { return writeLevel(out, block, 0); }
+
+std::string scriptText(std::vector<std::string>* cutSinks) {
   std::ostringstream out;
   out << "parameter_defaults {\n";
   if (currentApp) {
@@ -91,7 +98,7 @@ std::string scriptText() {
     // A sink without input would leave an empty expression, which would take the next entry's words.
     if (sink->inputs.empty()) continue;
     out << " " << sink->typeName << " = ";
-    writeExpression(out, sink);
+    if (!writeExpression(out, sink) && cutSinks) cutSinks->push_back(sink->typeName);
     out << " \n";
   }
   out << "}\n";
@@ -99,7 +106,12 @@ std::string scriptText() {
 }
 
 bool saveScript(const std::string& path) {
-  const std::string text = scriptText();
+  std::vector<std::string> cutSinks;
+  const std::string text = scriptText(&cutSinks);
+  for (const std::string& sinkId : cutSinks) {
+    std::cout << path << ": " << sinkId << ": " << nestedTooDeepText() << "; the deeper part is not written\n"
+              << std::flush;
+  }
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(&temporary[0]);
   if (fd < 0) return failed(path, std::string("cannot create a file beside it: ") + std::strerror(errno));

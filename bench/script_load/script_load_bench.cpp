@@ -1,6 +1,7 @@
 // The script-load benchmark: builds the demo's scenes and the editor's window set as the program
 // does, writes large generated script files (every parameter's default, 29 PULSE settings, and many
-// charts over the real sink ids, of two shapes: a constant, and the shape of the demo's own charts)
+// charts over the real sink ids, of three shapes: a constant, the shape of the demo's own charts, and
+// one PULSE with a large upstream that every other chart refers to)
 // and times reading each: into an empty set of charts (the first time in the process, when the heap
 // still grows, and the median of R times) and again over the charts read before (the old ones are
 // deleted first), and the heap the charts take. Run it from the run folder (bench/script_load/run
@@ -41,6 +42,9 @@ double heapMegabytes() {
   return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
+// Constants in the upstream of the shared PULSE: as many as there are charts.
+int sharedUpstreamConstants = 0;
+
 // One kind of generated chart: its name and its expression for the k-th chart.
 struct ChartShape {
   const char* name;
@@ -53,7 +57,17 @@ std::string pulseChart(int k) {
   return "sum ( float ( 0.4 ) , mul ( pulse[ " + std::to_string(k % 29) +
          " ] ( demotime (  )  ) , float ( 0.12 )  )  ) ";
 }
-const ChartShape kShapes[] = {{"constant", constantChart}, {"pulse", pulseChart}};
+// One PULSE shared by every chart: the first chart gives it an upstream of one SUM over as many
+// constants as there are charts; every later chart refers to it again. Each reference links a PULSE
+// whose upstream is as large as the file, so a reader that walked that upstream per reference would
+// take a time that grows with the square of the file.
+std::string sharedChart(int k) {
+  if (k > 0) return "pulse[ 0 ] (  ) ";
+  std::string upstream = "pulse[ 0 ] ( sum ( float ( 0.5 ) ";
+  for (int i = 1; i < sharedUpstreamConstants; ++i) upstream += ", float ( 0.5 ) ";
+  return upstream + " )  ) ";
+}
+const ChartShape kShapes[] = {{"constant", constantChart}, {"pulse", pulseChart}, {"shared", sharedChart}};
 
 std::string generatedScript(const std::vector<std::string>& sinkIds, const ChartShape& shape, int charts) {
   std::string text = "parameter_defaults {\n";
@@ -88,6 +102,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  sharedUpstreamConstants = charts;
 
   MainDemo demo(320, 240, 320, 240, true, 32, false, true, false);
   demo.sceneList.assign(std::begin(kDemoScenes), std::end(kDemoScenes));

@@ -5,7 +5,7 @@
 namespace {
 
 std::atomic<bool> open{false};
-std::atomic<size_t> count{0};
+std::atomic<size_t> allocationCount{0};
 std::atomic<size_t> largestSize{0};
 
 }  // namespace
@@ -13,7 +13,7 @@ std::atomic<size_t> largestSize{0};
 // AddressSanitizer calls these on every allocation and release when the program defines them.
 extern "C" void __sanitizer_malloc_hook(const volatile void*, size_t size) {
   if (!open.load(std::memory_order_relaxed)) return;
-  count.fetch_add(1, std::memory_order_relaxed);
+  allocationCount.fetch_add(1, std::memory_order_relaxed);
   size_t seen = largestSize.load(std::memory_order_relaxed);
   while (size > seen && !largestSize.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
   }
@@ -21,13 +21,15 @@ extern "C" void __sanitizer_malloc_hook(const volatile void*, size_t size) {
 extern "C" void __sanitizer_free_hook(const volatile void*) {}
 
 AllocationWatch::AllocationWatch() {
-  count = 0;
+  allocationCount = 0;
   largestSize = 0;
   open = true;
 }
 
 AllocationWatch::~AllocationWatch() { open = false; }
 
-bool AllocationWatch::watching() const { return count.load() > 0; }
+bool AllocationWatch::watching() const { return allocationCount.load() > 0; }
 
 size_t AllocationWatch::largest() const { return largestSize.load(); }
+
+size_t AllocationWatch::count() const { return allocationCount.load(); }

@@ -1,4 +1,4 @@
-// Test support: the largest single allocation made while a watch is open, as seen by
+// Test support: how many allocations were made while a watch is open and the largest of them, as seen by
 // AddressSanitizer's allocation hook. Without the sanitizer nothing reports allocations and
 // `watching()` stays false; tests then skip what they would conclude from the figure.
 #pragma once
@@ -16,4 +16,6 @@ class AllocationWatch {
   bool watching() const;
   // The largest allocation, in bytes, since the watch opened.
   size_t largest() const;
+  // The number of allocations since the watch opened.
+  size_t count() const;
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "editor/flow_chart.h"
 #include "editor/script_file.h"
 #include "editor/script_words.h"
+#include "support/allocation_watch.h"
 #include "support/editor_scenes.h"
 #include "support/gl_test_window.h"
 
@@ -227,8 +229,8 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
        0, 0, 0},
       {"unknown sink", charts + "parameters {\n in.nothing.x = sum ( sum ( ) ) \n in.performe.cameraZoom = sum ( ) \n}\n",
        "no parameter sink in.nothing.x", 1, 1, 1},
-      {"source id as sink", charts + "parameters {\n out.performe.cameraZoom = sum ( ) \n}\n",
-       "no parameter sink out.performe.cameraZoom", 0, 1, 0},
+      {"unknown source id as sink", charts + "parameters {\n out.nothing.x = sum ( ) \n}\n",
+       "no parameter sink out.nothing.x", 0, 1, 0},
       {"unknown source",
        charts + "parameters {\n in.performe.cameraZoom = sum ( out.nothing.x ( sum ( ) ) , float ( 1 ) ) \n}\n",
        "no parameter source out.nothing.x", 1, 1, 1},
@@ -250,8 +252,15 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
       {"pulse through a sum into itself",
        charts + "parameters {\n in.performe.cameraZoom = pulse[ 0 ] ( sum ( pulse[ 0 ] ( ) ) ) \n}\n",
        "would feed itself", 1, 1, 1},
-      {"10,000-deep nesting", deep, "nested deeper than 100", 2, 0, 100},
-      {"10,000-deep and cut off", deepUnclosed, "nested deeper than 100", 1, 0, 0},
+      {"10,000-deep nesting", deep, "nested deeper than 1000 levels", 2, 0, 1000},
+      {"10,000-deep and cut off", deepUnclosed, "nested deeper than 1000 levels", 1, 0, 0},
+      {"a PULSE fed by a PULSE that it feeds",
+       std::string(kDefaults) + "pulses {\n pulse[ 0 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n"
+                " pulse[ 1 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n}\nparameters {\n"
+                " in.performe.cameraZoom = pulse[ 0 ] ( sum ( pulse[ 1 ] ( mul ( pulse[ 0 ] ( ) ) ) ) ) \n}\n",
+       "PULSE number 0 would feed itself", 1, 2, 1},
+      {"one constant chart", std::string(kDefaults) + "pulses {\n}\nparameters {\n in.performe.cameraRoll = float ( 1 ) \n}\n",
+       nullptr, 1, 0, 0},
       {"cut off inside a chart", charts + "parameters {\n in.performe.cameraZoom = sum ( demotime (", nullptr, 1, 1, 1},
       {"cut off inside a pulse entry", std::string(kDefaults) + "pulses {\n pulse[ 0 ] = ( 1, 2, 3 \n",
        "PULSE entry with 3 of its six numbers", 0, 0, 0},
@@ -259,6 +268,17 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
+    // Loaded once more in a process of its own that ends as the program does, through exit() with the
+    // charts loaded: whatever the reader made must be freed then, also on every refusal path (the
+    // sanitized build checks for leaks at exit and fails the process on one).
+    EXPECT_EXIT(
+        {
+          testing::internal::CaptureStdout();
+          loadText(c.text, "hostile-exit.scr");
+          std::exit(0);
+        },
+        testing::ExitedWithCode(0), "")
+        << "blocks left unfreed at exit";
     ScriptLoadResult result = loadText(c.text, "hostile.scr");
     EXPECT_TRUE(result.opened);
     if (c.refusal) {
@@ -284,6 +304,120 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
   loadText(deep);
   evaluateParameterSinks();
   EXPECT_EQ(world.scene("performe").value("cameraFOV"), 5);
+}
+
+// The reader goes as deep as the writer writes: a chart whose deepest block lies kMaxChartDepth
+// levels below its sink is written, read back whole and written again the same; one level deeper,
+// the writer leaves the deepest block out and the reader skips it, and both say so in the same words.
+TEST(ScriptReader, AChartAtTheDepthLimitReadsBackWhole) {
+  EditorTestWorld world({"performe"});
+  auto chartOfDepth = [](int depth) {
+    deleteAllBlocks();
+    wantedTemplateId = "in.performe.cameraZoom";
+    createParameterSink();
+    FlowChartBlock* consumer = parameterSinks.back();
+    for (int level = 1; level < depth; ++level) {
+      wantedTemplateId = "sum";
+      createSumBlock();
+      linkBlocks(sumBlocks.back(), consumer);
+      consumer = sumBlocks.back();
+    }
+    wantedTemplateId = "demotime";
+    createDemoTimeBlock();
+    linkBlocks(demoTimeBlocks.back(), consumer);
+  };
+  auto zoomAt = [&](float time) {
+    demoTimeSeconds = time;
+    world.scene("performe").value("cameraZoom") = -1;
+    evaluateParameterSinks();
+    demoTimeSeconds = 0;
+    return world.scene("performe").value("cameraZoom");
+  };
+
+  for (int depth : {150, kMaxChartDepth}) {
+    SCOPED_TRACE(depth);
+    chartOfDepth(depth);
+    const std::string path = folder() + "/deep.scr";
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(saveScript(path));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string written = readFile(path);
+    ScriptLoadResult result = loadScript(path);
+    EXPECT_TRUE(result.refusals.empty()) << allRefusals(result);
+    EXPECT_EQ(sumBlocks.size(), static_cast<size_t>(depth - 1));
+    EXPECT_EQ(scriptText(), written);
+    EXPECT_EQ(zoomAt(2.5f), 2.5f);
+  }
+
+  chartOfDepth(kMaxChartDepth + 1);
+  const std::string path = folder() + "/too-deep.scr";
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(saveScript(path));
+  const std::string words = "expression nested deeper than " + std::to_string(kMaxChartDepth) + " levels";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            path + ": in.performe.cameraZoom: " + words + "; the deeper part is not written\n");
+  EXPECT_EQ(readFile(path).find("demotime"), std::string::npos);
+  // The same chart as text, one level deeper than the writer goes.
+  std::string text = std::string(kDefaults) + "pulses {\n}\nparameters {\n in.performe.cameraZoom = ";
+  for (int level = 1; level <= kMaxChartDepth; ++level) text += "sum ( ";
+  text += "demotime ( ) ";
+  for (int level = 1; level <= kMaxChartDepth; ++level) text += ") ";
+  text += "\n}\n";
+  ScriptLoadResult result = loadText(text, "too-deep.scr");
+  ASSERT_EQ(result.refusals.size(), 1u);
+  EXPECT_EQ(result.refusals[0], folder() + "/too-deep.scr:6: " + words + "; the deeper part is skipped");
+  EXPECT_EQ(sumBlocks.size(), static_cast<size_t>(kMaxChartDepth));
+  EXPECT_TRUE(demoTimeBlocks.empty());
+}
+
+// A sink is made from any template window its id names: an "out." id drives its parameter as the
+// "in." id does, and is written back as it was read. An id that names no template makes no sink.
+TEST(ScriptReader, AnOutIdMakesASinkOfItsParameter) {
+  EditorTestWorld world({"performe"});
+  const std::string charts = "parameters {\n out.performe.cameraRoll = float ( 9 )  \n}\n";
+  ScriptLoadResult result = loadText(std::string(kDefaults) + "pulses {\n}\n" + charts);
+  EXPECT_TRUE(result.refusals.empty()) << allRefusals(result);
+  ASSERT_EQ(parameterSinks.size(), 1u);
+  EXPECT_EQ(parameterSinks[0]->typeName, "out.performe.cameraRoll");
+  evaluateParameterSinks();
+  EXPECT_EQ(world.scene("performe").value("cameraRoll"), 9);
+  EXPECT_NE(scriptText().find(charts), std::string::npos) << scriptText();
+}
+
+namespace {
+
+// A script of `charts` charts that all share PULSE 0, whose upstream is a SUM of `charts` constants.
+std::string sharedPulseScript(int charts) {
+  std::string text = std::string(kDefaults) + "pulses {\n pulse[ 0 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n}\n";
+  text += "parameters {\n in.performe.cameraZoom = pulse[ 0 ] ( sum ( float ( 0.5 ) ";
+  for (int i = 1; i < charts; ++i) text += ", float ( 0.5 ) ";
+  text += " )  )  \n";
+  for (int i = 1; i < charts; ++i) text += " in.performe.cameraFOV = pulse[ 0 ] (  )  \n";
+  return text + "}\n";
+}
+
+}  // namespace
+
+// A PULSE used again links the same block however large its upstream: the work of reading grows in
+// step with the file, here counted in allocations (four times the file, about four times as many),
+// where a walk over the upstream for every use would grow with its square.
+TEST(ScriptReader, ReadingChartsThatShareAPulseCostsInStepWithTheFile) {
+  EditorTestWorld world({"performe"});
+  size_t allocations[2] = {0, 0};
+  const int sizes[2] = {250, 1000};
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = writeFile("shared.scr", sharedPulseScript(sizes[i]));
+    loadScript("/dev/null");
+    AllocationWatch watch;
+    ScriptLoadResult result = loadScript(path);
+    allocations[i] = watch.count();
+    if (!watch.watching()) GTEST_SKIP() << "allocations are counted only in the sanitized build";
+    EXPECT_TRUE(result.refusals.empty()) << allRefusals(result);
+    ASSERT_EQ(pulseBlocks.size(), 1u);
+    EXPECT_EQ(pulseBlocks[0]->outputs.size(), static_cast<size_t>(sizes[i]));
+    EXPECT_EQ(pulseBlocks[0]->inputs.size(), 1u);
+  }
+  EXPECT_LT(allocations[1], 6 * allocations[0]) << allocations[0] << " then " << allocations[1];
 }
 
 // Each heading opens its section only after the section before it: words before the defaults
@@ -315,6 +449,30 @@ TEST(ScriptReader, HeadingsCountOnlyInTheirPlace) {
     EXPECT_EQ(pulseBlocks.size(), c.pulses);
     EXPECT_EQ(parameterSinks.size(), c.sinks);
   }
+}
+
+// Out of place, a word holding a heading is an ordinary word: "pulses" and "parameter_defaults" inside
+// the PULSE settings or the charts (here in scene keys), "parameters" inside the defaults.
+TEST(ScriptReader, HeadingWordsOutOfPlaceAreOrdinaryWords) {
+  EditorTestWorld world({"parameters", "pulses", "parameter_defaults"});
+  ScriptLoadResult result = loadText(
+      "parameter_defaults {\n parameters.cameraZoom = ( 3 )\n}\n"
+      "pulses {\n pulse[ 0 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n pulses parameter_defaults {\n"
+      " pulse[ 1 ] = ( 0.5, 0.5, 0.25, 0, 0, 2 )\n}\n"
+      "parameters {\n in.pulses.cameraZoom = out.parameter_defaults.cameraFOV (  )  \n"
+      " in.parameter_defaults.cameraRoll = pulse[ 1 ] ( demotime (  )  )  \n"
+      " pulses parameter_defaults \n"
+      " in.pulses.cameraRoll = float ( 4 )  \n}\n");
+  EXPECT_TRUE(result.refusals.empty()) << allRefusals(result);
+  EXPECT_EQ(world.scene("parameters").value("cameraZoom"), 3);
+  ASSERT_EQ(pulseBlocks.size(), 2u);
+  EXPECT_EQ(pulseBlocks[1]->params[kPulseRaise], 0.5f);
+  ASSERT_EQ(parameterSinks.size(), 3u);
+  EXPECT_EQ(parameterSinks[0]->inputs, std::vector<FlowChartBlock*>{parameterSources.at(0)});
+  EXPECT_EQ(parameterSinks[1]->inputs, std::vector<FlowChartBlock*>{pulseBlocks[1]});
+  evaluateParameterSinks();
+  EXPECT_EQ(world.scene("pulses").value("cameraZoom"), 75);
+  EXPECT_EQ(world.scene("pulses").value("cameraRoll"), 4);
 }
 
 // Every block of an argument list becomes an input of the list's owner, also where the owner uses
