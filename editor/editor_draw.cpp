@@ -36,6 +36,14 @@ Viewport currentViewport() {
 }
 void restore(const Viewport& vp) { glViewport(vp.v[0], vp.v[1], vp.v[2], vp.v[3]); }
 
+// A viewport value truncated toward zero, held within what an int holds with room to spare (a zoom
+// close to 0.5 gives positions and sizes far beyond the screen); not a number gives 0.
+GLint pixels(float value) {
+  constexpr float kLimit = 1 << 30;
+  if (std::isnan(value)) return 0;
+  return static_cast<GLint>(std::max(-kLimit, std::min(kLimit, value)));
+}
+
 void afterText() {
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
@@ -124,8 +132,9 @@ void drawChild(EditorWindow* c) {
   const Screen s = screen();
   const float ownScale = zoomScale(c->zoom + c->inheritedZoom);
   const float scale = zoomScale(c->inheritedZoom);
-  // The window's full size on screen: its children's zoom magnifies it.
-  const float fullW = std::floor(c->width * scale), fullH = std::floor(c->height * scale);
+  // The window's full size on screen: its children's zoom magnifies it (a negative factor mirrors
+  // its content, drawn through the scaled model-view matrix, at the same size).
+  const float fullW = std::floor(c->width * std::fabs(scale)), fullH = std::floor(c->height * std::fabs(scale));
   const float centreX = s.halfW + c->x * ownScale + c->offsetX;
   const float centreY = s.halfH + c->y * ownScale + c->offsetY;
   float left = centreX - fullW / 2, bottom = centreY - fullH / 2;
@@ -148,17 +157,17 @@ void drawChild(EditorWindow* c) {
   const float pickX = mouseX - c->x * ownScale - c->offsetX - 5;
   const float pickY = s.h - mouseY - c->y * ownScale - c->offsetY - 5;
   if (pickingMode) {
-    glViewport(static_cast<GLint>(pickX), static_cast<GLint>(pickY), 10, 10);
+    glViewport(pixels(pickX), pixels(pickY), 10, 10);
     const float my = static_cast<float>(s.h - mouseY);
     if (mouseX < c->clipLeft || mouseX > c->clipRight || my < c->clipBottom || my > c->clipTop) {
       restore(saved);
       return;
     }
   } else {
-    glViewport(static_cast<GLint>(left), static_cast<GLint>(bottom), static_cast<GLint>(w), static_cast<GLint>(h));
+    glViewport(pixels(left), pixels(bottom), pixels(w), pixels(h));
   }
 
-  if (static_cast<GLint>(w) > 0 && static_cast<GLint>(h) > 0) {
+  if (pixels(w) > 0 && pixels(h) > 0) {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -289,7 +298,10 @@ void drawPulseCurve(EditorWindow* panel) {
   const float x0 = start - p.scrollX / 100;
   const float x1 = (p.scrollY + 100) / 100 * end - p.scrollX / 100;
   const float range = x1 - x0;
-  if (!std::isfinite(range) || !(range > 0) || !std::isfinite(x0)) return;
+  // A zero range would divide by zero: nothing is drawn then. A negative range draws the curve
+  // mirrored (and no ticks or labels, which run from x0 up to x1); settings that are not finite
+  // draw nothing.
+  if (!std::isfinite(range) || range == 0 || !std::isfinite(x0)) return;
 
   const float plotW = p.width - 15, plotH = p.height - 17;
   const float bottomY = -p.height / 2;
@@ -309,13 +321,9 @@ void drawPulseCurve(EditorWindow* panel) {
   }
   glEnd();
 
-  // At most a few hundred ticks and labels, whatever the numbers.
-  const float tickStep = (std::floor(range) + 1) * 0.0625f;
   glColor4f(p.topColour.x * 2, p.topColour.y * 2, p.topColour.z * 2, p.topAlpha * 1.5f);
   glBegin(GL_LINES);
-  for (int i = 0; i < 1000; ++i) {
-    const float x = x0 + i * tickStep;
-    if (!(x < x1)) break;
+  for (float x : pulseCurveMarks(x0, x1, (std::trunc(range) + 1) * 0.0625f)) {
     glVertex3f(mapX(x), bottomY, drawDepth);
     glVertex3f(mapX(x), bottomY - 10, drawDepth);
   }
@@ -323,10 +331,7 @@ void drawPulseCurve(EditorWindow* panel) {
 
   if (!labelsHidden && editorFont) {
     BitmapFont& font = *editorFont;
-    const float labelStep = (std::floor(range) + 1) * 0.125f;
-    for (int i = 0; i < 1000; ++i) {
-      const float x = x0 + i * labelStep;
-      if (!(x < x1)) break;
+    for (float x : pulseCurveMarks(x0, x1, (std::trunc(range) + 1) * 0.125f)) {
       font.setPlacement(Vec3(mapX(x), bottomY - 10, drawDepth), p.textRight, p.textUp);
       font.setColour(p.textColour);
       font.setAlpha(p.textAlpha);
@@ -337,6 +342,14 @@ void drawPulseCurve(EditorWindow* panel) {
   }
   afterText();
   glPopMatrix();
+}
+
+std::vector<float> pulseCurveMarks(float x0, float x1, float step) {
+  // A step too small to move x (below its precision) would never reach x1: a thousand marks at most.
+  constexpr size_t kMaxMarks = 1000;
+  std::vector<float> marks;
+  for (float x = x0; x < x1 && marks.size() < kMaxMarks; x += step) marks.push_back(x);
+  return marks;
 }
 
 std::string pulseCurveLabel(float x) { return floatText(std::trunc(x * 100.0f) / 100.0f); }

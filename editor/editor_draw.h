@@ -17,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct EditorWindow;
 
@@ -29,6 +30,9 @@ void drawWindow(EditorWindow* window);
 // ownerBlock with ticks and time labels. The panel's x scroll shifts the plot, its y scroll
 // stretches it.
 void drawPulseCurve(EditorWindow* panel);
+// Where the pulse curve's ticks or labels go: from x0 while below x1, each the one before plus `step`
+// in float arithmetic (so 1.14 + 7 steps of 1 is 8.13999, labelled "8.13"); at most 1000.
+std::vector<float> pulseCurveMarks(float x0, float x1, float step);
 // The text of a pulse-curve label at x: x cut to two decimals in float arithmetic (int(x * 100) /
 // 100) in standard stream formatting, so 3.33 shows "3.33".
 std::string pulseCurveLabel(float x);

@@ -133,8 +133,10 @@ void showStatusMessage(const std::string& text, float durationSeconds) {
 }
 
 float zoomScale(float zoom) {
-  if (!std::isfinite(zoom)) zoom = 0;
-  zoom = std::min(0.49f, std::max(-24.5f, zoom));
+  if (std::isnan(zoom)) zoom = 0;
+  // 1 - 2 * zoom is 0 only for a zoom of exactly 0.5, where the factor would be infinite: that
+  // zoom takes the factor of the float just below 0.5 (2^24).
+  if (zoom == 0.5f) zoom = std::nextafter(0.5f, 0.0f);
   return 1.0f / (1.0f - 2.0f * zoom);
 }
 

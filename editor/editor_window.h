@@ -128,8 +128,9 @@ EditorWindow* windowAt(int i);
 // Queues a status message stamped with realTimeSeconds.
 void showStatusMessage(const std::string& text, float durationSeconds);
 
-// The scale factor of a zoom, 1 / (1 - 2 * zoom), with the zoom held in [-24.5, 0.49] (a factor
-// from 1/50 to 50) so the factor stays finite and positive; a zoom that is not finite counts as 0.
+// The scale factor of a zoom, 1 / (1 - 2 * zoom): negative above 0.5 (the children are drawn
+// mirrored). A zoom of exactly 0.5, where it would divide by zero, gives the factor of the float just
+// below 0.5 (2^24); a zoom that is not a number counts as 0.
 float zoomScale(float zoom);
 
 // A float as standard stream formatting writes it (6 significant digits): 2, 0.45, 0.123457, 1e+30.

@@ -72,7 +72,7 @@ int finishBlock(FlowChartBlock* block, std::vector<FlowChartBlock*>& list) {
   list.push_back(block);
   if (editingArea) {
     attachChild(editingArea, block->window);
-    const float shrink = 1.0f / zoomScale(editingArea->zoom);
+    const float shrink = 1.0f - 2.0f * editingArea->zoom;
     block->window->x = -editingArea->scrollX * shrink;
     block->window->y = -editingArea->scrollY * shrink;
   }

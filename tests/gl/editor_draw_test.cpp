@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -155,9 +156,15 @@ TEST_F(EditorDraw, ZoomDrawsTheBlocksTwiceAsLarge) {
   EXPECT_EQ(pickUp(232, 320), sum->window->pickNumber);
   EXPECT_EQ(pickUp(450, 335), sink->window->pickNumber);
   EXPECT_EQ(pickUp(760, 300), flowChartRoot->pickNumber);  // outside the area: the clipped part is not there
-  editingArea->zoom = 1e9f;                                 // held to a finite scale
+  editingArea->zoom = 1e9f;                                 // a tiny mirrored scale
   draw("editor_zoom_huge");
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  // Close to 0.5 the blocks grow far beyond the screen, at 0.5 too; above it they are mirrored.
+  for (float zoom : {0.4999f, 0.5f, 0.75f}) {
+    editingArea->zoom = zoom;
+    draw("editor_zoom_" + std::to_string(zoom));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << zoom;
+  }
 }
 
 TEST_F(EditorDraw, AWindowHalfOutsideItsParentShowsItsVisibleHalf) {
@@ -175,7 +182,37 @@ TEST_F(EditorDraw, AWindowHalfOutsideItsParentShowsItsVisibleHalf) {
   EXPECT_GT(glyphPixels, 0);
 }
 
-TEST_F(EditorDraw, PulsePanelDrawsItsCurve) {
+namespace {
+
+// The curve panel (370 x 70 at 400, 175 when its frame lies at (0, -50)): the bright line pixels its
+// plot draws over the dark panel.
+int brightPlotPixels(const TestImage& image) {
+  int bright = 0;
+  for (int y = 145; y < 205; ++y) {
+    for (int x = 220; x < 580; ++x) {
+      const uint8_t* p = image.at(x, kH - 1 - y);
+      if (p[1] > 100 && p[0] < p[1] + 40) ++bright;
+    }
+  }
+  return bright;
+}
+
+// The pixels of the same curve panel that differ from its background (a vertical gradient, so the
+// same along each row: the panel's left edge gives it): lines drawn on it.
+int plotLinePixels(const TestImage& image) {
+  int drawn = 0;
+  for (int y = 145; y < 205; ++y) {
+    const uint8_t* background = image.at(218, kH - 1 - y);
+    for (int x = 225; x < 580; ++x) {
+      const uint8_t* p = image.at(x, kH - 1 - y);
+      if (std::abs(p[1] - background[1]) > 12) ++drawn;
+    }
+  }
+  return drawn;
+}
+
+// A PULSE with its properties panel open below the editing area's centre.
+EditorWindow* openPulsePanel() {
   wantedTemplateId = "pulse";
   createPulseBlock();
   FlowChartBlock* pulse = pulseBlocks.back();
@@ -185,16 +222,15 @@ TEST_F(EditorDraw, PulsePanelDrawsItsCurve) {
   panel->visible = true;
   panel->x = 0;
   panel->y = -50;
+  return panel;
+}
+
+}  // namespace
+
+TEST_F(EditorDraw, PulsePanelDrawsItsCurve) {
+  EditorWindow* panel = openPulsePanel();
   const TestImage image = draw("editor_pulse_panel");
-  // The curve panel (370 x 70 at 400, 175): its plot draws bright line pixels over the dark panel.
-  int bright = 0;
-  for (int y = 145; y < 205; ++y) {
-    for (int x = 220; x < 580; ++x) {
-      const uint8_t* p = image.at(x, kH - 1 - y);
-      if (p[1] > 100 && p[0] < p[1] + 40) ++bright;
-    }
-  }
-  EXPECT_GT(bright, 50);
+  EXPECT_GT(brightPlotPixels(image), 50);
   EXPECT_EQ(pickUp(400, 175), panel->children[8]->pickNumber);
   EXPECT_EQ(pickUp(585, 380), panel->children[1]->pickNumber);  // the close button
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -285,6 +321,34 @@ TEST_F(EditorDraw, AWindowClippedOnBothSidesStaysUndistorted) {
   EXPECT_TRUE(dark(image, 265, 285));
   EXPECT_TRUE(dark(image, 535, 285));
   EXPECT_TRUE(light(image, 545, 285));
+}
+
+// The plot's y scroll stretches it: below -100 the x range turns negative and the curve is drawn
+// mirrored; at -100 the range is 0 and nothing is drawn.
+TEST_F(EditorDraw, PulsePlotsWithANegativeOrZeroRange) {
+  EditorWindow* curvePanel = openPulsePanel()->children[8];
+  curvePanel->scrollX = -300;  // x from 3
+  curvePanel->scrollY = -300;  // down to 1, over the pulse from 2.25 to 2.75
+  const TestImage mirrored = draw("editor_pulse_panel_negative_range");
+  EXPECT_GT(plotLinePixels(mirrored), 200);
+  curvePanel->scrollY = -100;
+  const TestImage empty = draw("editor_pulse_panel_zero_range");
+  EXPECT_EQ(plotLinePixels(empty), 0);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// Ticks and labels lie where adding the step to x0 puts them: from 1.14, the eighth label lies at
+// 8.13999 in float ("8.13"), where 1.14 + 7 * 1 would give 8.14.
+TEST(PulseCurveMarks, StepByAddingTheStep) {
+  const float x0 = 0.3f - (-84) / 100.0f;  // Start 0.3, the panel scrolled by -84
+  const std::vector<float> marks = pulseCurveMarks(x0, x0 + 7.5f, 1.0f);
+  ASSERT_EQ(marks.size(), 8u);
+  float x = x0;
+  for (size_t i = 0; i < marks.size(); ++i, x += 1.0f) EXPECT_EQ(marks[i], x) << i;
+  EXPECT_EQ(pulseCurveLabel(marks[7]), "8.13");
+  // A step below x's precision ends after a thousand marks.
+  EXPECT_EQ(pulseCurveMarks(1e8f, 2e8f, 0.125f).size(), 1000u);
+  EXPECT_TRUE(pulseCurveMarks(2, 1, 0.5f).empty());
 }
 
 // Pulse-curve labels cut x to two decimals in float arithmetic.

@@ -111,14 +111,15 @@ TEST_F(EditorWindows, StatusMessagesQueueWithTheRealTime) {
   realTimeSeconds = 0;
 }
 
-TEST_F(EditorWindows, ZoomScaleStaysFiniteAndPositive) {
-  EXPECT_FLOAT_EQ(zoomScale(0), 1);
-  EXPECT_FLOAT_EQ(zoomScale(0.25f), 2);
-  for (float zoom : {0.5f, 0.75f, 1e30f, -1e30f, std::numeric_limits<float>::infinity(),
-                     std::numeric_limits<float>::quiet_NaN()}) {
-    const float s = zoomScale(zoom);
-    EXPECT_TRUE(std::isfinite(s) && s > 0) << zoom;
-  }
+// The zoom factor is 1 / (1 - 2 * zoom) everywhere but at 0.5, where it would divide by zero.
+TEST_F(EditorWindows, ZoomScaleFollowsItsFormula) {
+  const struct {
+    float zoom, scale;
+  } cases[] = {{0, 1},         {0.25f, 2},  {0.495f, 1 / (1 - 2 * 0.495f)}, {0.75f, -2},
+               {1, -1},        {-24.5f, 1 / 50.0f}, {-100, 1 / 201.0f},      {0.5f, 16777216.0f},
+               {std::numeric_limits<float>::quiet_NaN(), 1}};
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(zoomScale(c.zoom), c.scale) << c.zoom;
+  EXPECT_EQ(zoomScale(std::numeric_limits<float>::infinity()), 0.0f);
 }
 
 TEST(EditorWindowSet, TheDemoScenesGiveTheirTemplatesAndTheFixedWindows) {
