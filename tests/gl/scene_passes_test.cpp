@@ -25,9 +25,9 @@
 #include "framework/main_demo.h"
 #include "framework/scene.h"
 #include "scenes/scene_recipe.h"
-#include "support/gl_call_recorder.h"
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
+#include "support/scene_pass_recorder.h"
 
 namespace {
 
@@ -451,7 +451,7 @@ TEST_P(ScenePassesTest, OwnDefaultsThenTheScript) {
   Scene* shown = harness.scene();
   ASSERT_NE(shown, nullptr);
   const SpanMs span = demoSpanOf(scene.key);
-  GlCallRecorder recorder;
+  ScenePassRecorder recorder;
   for (const Moment& m : scene.own) {
     SCOPED_TRACE("own defaults, scene time " + std::to_string(m.ms) + " ms");
     shown->time = m.ms - 40;

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "scenes/scene_pass_probe.h"
-
 // The recording state shared by the replaced entry points.
 struct GlRecording {
   static GlCallRecorder* recorder;
@@ -15,12 +13,6 @@ struct GlRecording {
   static size_t sequence;
   static bool inPrimitive;
   static RecordedVertex current;  // attributes the next vertex takes
-  static ScenePassProbe previousProbe;
-
-  static void probe(ScenePass pass) {
-    phase = static_cast<RecordedPhase>(static_cast<int>(pass) + 1);
-    if (previousProbe) previousProbe(pass);
-  }
   static RecordedDraw* openDraw() {
     return recorder && inPrimitive && !recorder->draws_.empty() ? &recorder->draws_.back() : nullptr;
   }
@@ -42,7 +34,6 @@ RecordedPhase GlRecording::phase = RecordedPhase::BeforeScene;
 size_t GlRecording::sequence = 0;
 bool GlRecording::inPrimitive = false;
 RecordedVertex GlRecording::current;
-ScenePassProbe GlRecording::previousProbe = nullptr;
 
 namespace {
 
@@ -247,8 +238,6 @@ GlCallRecorder::GlCallRecorder() {
   GlRecording::recorder = this;
   GlRecording::phase = RecordedPhase::BeforeScene;
   GlRecording::current = RecordedVertex();
-  GlRecording::previousProbe = scenePassProbe;
-  scenePassProbe = GlRecording::probe;
   driverMultiTexCoord2f = __glewMultiTexCoord2fARB;
   driverMultiTexCoord3f = __glewMultiTexCoord3fARB;
   __glewMultiTexCoord2fARB = recordMultiTexCoord2f;
@@ -258,10 +247,11 @@ GlCallRecorder::GlCallRecorder() {
 GlCallRecorder::~GlCallRecorder() {
   __glewMultiTexCoord2fARB = driverMultiTexCoord2f;
   __glewMultiTexCoord3fARB = driverMultiTexCoord3f;
-  scenePassProbe = GlRecording::previousProbe;
   GlRecording::recorder = nullptr;
   GlRecording::inPrimitive = false;
 }
+
+void GlCallRecorder::enterPhase(RecordedPhase phase) { GlRecording::phase = phase; }
 
 void GlCallRecorder::clear() {
   draws_.clear();

@@ -7,9 +7,10 @@
 // extension calls reached through GLEW's pointers are swapped while a recorder lives. Nothing of
 // the program under test changes.
 //
-// While a recorder lives it also listens to the scene pass probe, so each record carries the scene
-// pass it belongs to: a scene's frame is glow pass, blur, normal pass, composite, overlays, in this
-// order (before the scene starts and after it ends count as BeforeScene and AfterScene).
+// Each record carries the phase of a scene's frame it belongs to: glow pass, blur, normal pass,
+// composite, overlays, in this order (before the scene starts and after it ends count as BeforeScene
+// and AfterScene). A plain recorder leaves every record in BeforeScene; the scene pass recorder
+// (support/scene_pass_recorder.h) follows the scenes' passes.
 #pragma once
 
 #include <GL/glew.h>
@@ -77,6 +78,10 @@ class GlCallRecorder {
   // The GL_QUADS primitives of one phase, split into single quads of four vertices.
   std::vector<RecordedDraw> quadsIn(RecordedPhase phase) const;
   std::vector<RecordedCall> callsIn(RecordedPhase phase, RecordedCall::Kind kind) const;
+
+ protected:
+  // What is recorded from now on belongs to `phase`.
+  void enterPhase(RecordedPhase phase);
 
  private:
   friend struct GlRecording;
