@@ -1,6 +1,7 @@
 // The concrete demo's start-up on a working folder of the test's own (only a few images present):
 // progress lines, the textures that load and their mipmap chains with and without the framebuffer
-// extension, the cube map, the pool; and the grain texture with its overlay.
+// extension, the cube map, the pool, the scenes of its list registered and scheduled; and the grain
+// texture with its overlay.
 #include <GL/glew.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
@@ -21,8 +22,8 @@
 #include "engine/render_target_pool.h"
 #include "engine/texture_manager.h"
 #include "framework/main_demo.h"
-#include "program/demo_scenes.h"
 #include "framework/noise_overlay.h"
+#include "framework/scene.h"
 #include "hold_display.h"
 #include "support/gl_test_window.h"
 #include "working_folder.h"
@@ -101,10 +102,20 @@ int countLines(const std::string& text, const std::string& prefix) {
   return count;
 }
 
-// A demo object with the demo's own list of scenes, as the program builds it.
+Scene* plainScene(MainDemo*, const std::string& key) { return new Scene(key); }
+
+// The timeline key that the demo object's list gives no scene.
+const char* const kKeyWithoutScene = "bordersWithme";
+
+// A demo object whose list of scenes has a plain scene for every timeline key but one. What init
+// does with the list does not depend on what the scenes draw, and the scene classes are the
+// program's to list.
 MainDemo* openDemo() {
   MainDemo* demo = new MainDemo(320, 240, 320, 240, true, 32, false, true, false);
-  demo->sceneList.assign(std::begin(kDemoScenes), std::end(kDemoScenes));
+  for (const DemoSpan& span : kDemoTimeline) {
+    const bool withScene = std::string(span.key) != kKeyWithoutScene;
+    demo->sceneList.push_back({span.key, withScene ? plainScene : nullptr});
+  }
   return demo;
 }
 
@@ -155,11 +166,11 @@ TEST(MainDemoInit, LoadsWhatIsThereWithMipmapsOnBothPaths) {
     EXPECT_EQ(demo->renderTargets->areaWidth, 320);
     ASSERT_NE(demo->noiseBuffer, nullptr);
 
-    // Every registered scene is scheduled once (only the scene classes that exist are registered).
-    int built = 0;
-    for (const DemoSceneEntry& entry : kDemoScenes) built += entry.create != nullptr;
-    EXPECT_EQ(demo->realSceneCount, built);
-    EXPECT_EQ(static_cast<int>(demo->spans.size()), built);
+    // Every scene of the list is registered and scheduled once; the key without one adds neither.
+    EXPECT_EQ(demo->realSceneCount, kDemoSceneCount - 1);
+    EXPECT_EQ(static_cast<int>(demo->spans.size()), kDemoSceneCount - 1);
+    EXPECT_EQ(demo->findScene(kKeyWithoutScene), nullptr);
+    for (const SceneSpan& span : demo->spans) EXPECT_NE(span.scene->name, kKeyWithoutScene);
 
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -251,7 +262,6 @@ TEST(MainDemoInit, ReportsEachImageThatFailsToLoad) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(demo->init(), 0);
   const std::string out = testing::internal::GetCapturedStdout();
-  // (The scenes report their missing meshes as well; only the image lines are looked at here.)
   EXPECT_EQ(linesStartingWith(out, "ERROR: image ") + linesStartingWith(out, "ERROR: cube map"), expected);
   EXPECT_EQ(out.rfind("demo init start.\n", 0), 0u);
   std::vector<std::string> loaded, expectedLoaded;

@@ -10,17 +10,21 @@
 #include "framework/demo_app.h"
 #include "framework/frame_plan.h"
 #include "framework/main_demo.h"
-#include "program/demo_scenes.h"
 #include "framework/scene.h"
 
 namespace {
 
 MainDemo* windowlessDemo() { return new MainDemo(800, 600, -1, -1, true, 32, false, true, false); }
 
-// Registers a plain scene for every key of the demo's scene table, in its order, then schedules the
-// demo's timeline, as init does once every scene class exists.
+// The demo's timeline keys in the order the program registers its scenes (scene ids 0 .. 10).
+const char* const kRegistrationOrder[kDemoSceneCount] = {
+    "performe",        "bordersWithin", "bordersWithout", "bordersWithme", "bordersWithyou", "bordersWithus",
+    "bordersWiththem", "bordersMeetus", "bordersRolin",   "bordersRolout", "bordersRollus"};
+
+// Registers a plain scene for every key in registration order, then schedules the demo's timeline,
+// as init does once every scene class exists.
 void registerAllKeys(MainDemo& demo) {
-  for (const DemoSceneEntry& entry : kDemoScenes) demo.addScene(new Scene(entry.key));
+  for (const char* key : kRegistrationOrder) demo.addScene(new Scene(key));
   demo.scheduleTimeline();
 }
 
@@ -54,12 +58,9 @@ TEST(DemoTimeline, RegistrationOrderDiffersFromTimelineOrder) {
   delete demo;
 }
 
-// The registry and the timeline against the demo's schedule, written out here row by row: the
-// scene ids in registration order, and every span's scene, start and end in timeline order.
+// The timeline against the demo's schedule, written out here row by row: every span's scene, start
+// and end in timeline order.
 TEST(DemoTimeline, ScheduleMatchesRowByRow) {
-  const char* const registered[11] = {"performe",      "bordersWithin",   "bordersWithout", "bordersWithme",
-                                      "bordersWithyou", "bordersWithus",  "bordersWiththem", "bordersMeetus",
-                                      "bordersRolin",  "bordersRolout",   "bordersRollus"};
   const struct {
     const char* key;
     int startMs, endMs;
@@ -71,10 +72,6 @@ TEST(DemoTimeline, ScheduleMatchesRowByRow) {
   };
   MainDemo* demo = windowlessDemo();
   registerAllKeys(*demo);
-  for (int id = 0; id < 11; ++id) {
-    ASSERT_NE(demo->sceneById(id), nullptr) << id;
-    EXPECT_EQ(demo->sceneById(id)->name, registered[id]) << "id " << id;
-  }
   ASSERT_EQ(demo->spans.size(), 11u);
   int row = 0;
   for (const SceneSpan& span : demo->spans) {
