@@ -424,14 +424,13 @@ void expectFrame(SceneHarness& harness, GlCallRecorder& recorder, const ScenePas
 
   // The glow pass is lit when its ambient pass sets up the world's ambient light (the light at the
   // eye with the world's ambient attenuation); unlit, that pass only fills the depth buffer.
-  bool ambientLight = false;
-  for (const RecordedCall& call : recorder.callsIn(RecordedPhase::GlowPass, RecordedCall::LightAttenuation))
-    ambientLight = ambientLight || call.value == 6.0f;
-  EXPECT_EQ(ambientLight, scene.glowLit) << "glow pass lit";
-  bool normalLit = false;
-  for (const RecordedCall& call : recorder.callsIn(RecordedPhase::NormalPass, RecordedCall::LightAttenuation))
-    normalLit = normalLit || call.value == 6.0f;
-  EXPECT_TRUE(normalLit) << "normal pass lit";
+  auto ambientLightIn = [&](RecordedPhase phase) {
+    for (const RecordedCall& call : recorder.callsIn(phase, RecordedCall::LightAttenuation))
+      if (call.values[1] == GL_CONSTANT_ATTENUATION && call.value == 6.0f) return true;
+    return false;
+  };
+  EXPECT_EQ(ambientLightIn(RecordedPhase::GlowPass), scene.glowLit) << "glow pass lit";
+  EXPECT_TRUE(ambientLightIn(RecordedPhase::NormalPass)) << "normal pass lit";
 
   expectGlowText(recorder, scene.glowText);
   expectBlur(recorder.quadsIn(RecordedPhase::Blur), scene.blurPasses, m.amount, m.tapAlpha, pool);

@@ -1,11 +1,13 @@
 // World::render under Xvfb: a backdrop, a batched grid of cubes and one shadow-casting spot light,
 // drawn as the scenes draw them (a half-size glow pass through the straight path, then the normal
 // pass through the post-effect path). The pictures are checked where the light geometry puts the
-// shadow of the middle cube, with and without framebuffer objects for the shadow map.
+// shadow of the middle cube, with and without framebuffer objects for the shadow map; what the
+// passes send to OpenGL pins the set-up of the ambient light.
 #include <GL/glew.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "engine/render_target_pool.h"
 #include "engine/world.h"
 #include "object3d_shapes.h"
+#include "support/gl_call_recorder.h"
 #include "support/gl_test_window.h"
 
 namespace {
@@ -159,6 +162,13 @@ struct Rig {
     world.ambientLightAttenuation = 6.0f;
   }
 
+  // The same without the shadow-map size line on standard output.
+  void buildQuietly(bool plainLightFirst = false) {
+    testing::internal::CaptureStdout();
+    build(plainLightFirst);
+    testing::internal::GetCapturedStdout();
+  }
+
   // The glow pass (half size, material slot 1, straight path, shadow maps rendered); returns the
   // lower-left quarter of the window that it fills. Unlit, the ambient pass only fills depth.
   TestImage glowPass(bool lit = true) {
@@ -285,9 +295,7 @@ TEST_F(WorldRender, BothPassesWithShadowMapInBackBuffer) { renderBothPasses(fals
 TEST_F(WorldRender, UnlitGlowPassShowsOnlyTheLight) {
   hasFramebufferObjects = false;
   Rig rig;
-  testing::internal::CaptureStdout();
-  rig.build();
-  testing::internal::GetCapturedStdout();
+  rig.buildQuietly();
   rig.glowPass(true);
   const TestImage litGlow = readBackBuffer(0, 0, kWidth / 2, kHeight / 2);
   rig.glowPass(false);
@@ -355,9 +363,7 @@ TEST_F(WorldRender, ShadowMapSizeFollowsTheWindowWithoutFramebuffers) {
 TEST_F(WorldRender, LightWithoutShadowIsAddedWithoutMask) {
   hasFramebufferObjects = false;
   Rig rig;
-  testing::internal::CaptureStdout();
-  rig.build(true);
-  testing::internal::GetCapturedStdout();
+  rig.buildQuietly(true);
   LightSettings& plain = *rig.world.objects[rig.plainLightIndex]->lightSettings();
   LightSettings& shadowed = *rig.world.objects[rig.lightIndex]->lightSettings();
   const Point spot = probe(rig.camera, kWidth, kHeight).shadow;
@@ -385,9 +391,7 @@ TEST_F(WorldRender, OnlyDepthWritingBillboardsCastShadows) {
   hasFramebufferObjects = true;
   if (!glewIsSupported("GL_EXT_framebuffer_object")) hasFramebufferObjects = false;
   Rig rig;
-  testing::internal::CaptureStdout();
-  rig.build();
-  testing::internal::GetCapturedStdout();
+  rig.buildQuietly();
   const Probe p = probe(rig.camera, kWidth, kHeight);
   rig.glowPass();
   const TestImage before = rig.normalPass();
@@ -435,9 +439,7 @@ TEST_F(WorldRender, OnlyDepthWritingBillboardsCastShadows) {
 TEST_F(WorldRender, UpdateSkipAndNoLights) {
   hasFramebufferObjects = false;
   Rig rig;
-  testing::internal::CaptureStdout();
-  rig.build();
-  testing::internal::GetCapturedStdout();
+  rig.buildQuietly();
   rig.glowPass();
   ASSERT_EQ(rig.world.lights.size(), 1u);
   rig.world.objects[rig.lightIndex]->lightSettings()->isLight = 0;
@@ -462,6 +464,77 @@ TEST_F(WorldRender, UpdateSkipAndNoLights) {
   }
   const Point cube = projectPoint(rig.camera, Vec3(0, 0, -0.6f), kWidth / 2, kHeight / 2);
   EXPECT_GT(brightness(glow, cube.x, cube.y), 4);  // the dim green ambient of material slot 1
+}
+
+// The attenuation terms of one light as a pass set it up.
+struct Attenuation {
+  float constant = NAN, linear = NAN, quadratic = NAN;
+};
+
+// The light set-ups of GL_LIGHT0 in the order they were sent; each starts with its constant term.
+std::vector<Attenuation> attenuationsSent(const GlCallRecorder& recorder) {
+  std::vector<Attenuation> sent;
+  for (const RecordedCall& call : recorder.calls()) {
+    if (call.kind != RecordedCall::LightAttenuation) continue;
+    EXPECT_EQ(call.values[0], GL_LIGHT0) << "only the first light is used";
+    if (call.values[1] == GL_CONSTANT_ATTENUATION) sent.emplace_back();
+    if (sent.empty()) {
+      ADD_FAILURE() << "an attenuation term before a constant term";
+      continue;
+    }
+    Attenuation& last = sent.back();
+    float& term = call.values[1] == GL_CONSTANT_ATTENUATION ? last.constant
+                  : call.values[1] == GL_LINEAR_ATTENUATION ? last.linear
+                                                            : last.quadratic;
+    term = call.value;
+  }
+  return sent;
+}
+
+void expectSetUps(const char* pass, const std::vector<Attenuation>& got, const std::vector<Attenuation>& want) {
+  ASSERT_EQ(got.size(), want.size()) << pass << ": light set-ups";
+  for (size_t k = 0; k < want.size(); ++k) {
+    EXPECT_FLOAT_EQ(got[k].constant, want[k].constant) << pass << ", set-up " << k << ": constant";
+    EXPECT_FLOAT_EQ(got[k].linear, want[k].linear) << pass << ", set-up " << k << ": linear";
+    EXPECT_FLOAT_EQ(got[k].quadratic, want[k].quadratic) << pass << ", set-up " << k << ": quadratic";
+  }
+}
+
+// The light the world sets up for its lit passes (at the world origin) fades with the constant term
+// ambientLightAttenuation, no linear term and the quadratic term 0.1. The passes set it up after
+// the spot light (whose terms are the rig's: 0, 0.01, 0): the glow pass between its shadow map and
+// its lighting pass when lit, the normal pass after the light's own image; an unlit glow pass not
+// at all.
+TEST_F(WorldRender, LitPassesSetUpTheAmbientLightsAttenuation) {
+  hasFramebufferObjects = false;
+  Rig rig;
+  rig.buildQuietly();
+  const Attenuation spot{0.0f, 0.01f, 0.0f};
+  struct Case {
+    const char* name;
+    float ambientLightAttenuation;
+    bool glowLit;
+  };
+  const Case cases[] = {{"scenes' value, glow pass lit", 6.0f, true},
+                        {"world default, glow pass lit", 2.0f, true},
+                        {"glow pass unlit", 6.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rig.world.ambientLightAttenuation = c.ambientLightAttenuation;
+    const Attenuation ambient{c.ambientLightAttenuation, 0.0f, 0.1f};
+    std::vector<Attenuation> glow, normal;
+    {
+      GlCallRecorder recorder;
+      rig.glowPass(c.glowLit);
+      glow = attenuationsSent(recorder);
+      recorder.clear();
+      rig.normalPass();
+      normal = attenuationsSent(recorder);
+    }
+    expectSetUps("glow pass", glow, c.glowLit ? std::vector<Attenuation>{spot, ambient, spot}
+                                              : std::vector<Attenuation>{spot, spot});
+    expectSetUps("normal pass", normal, {spot, ambient});
+  }
 }
 
 // A child's stored matrix is its parent's times its own, whatever the order of their indices.

@@ -209,7 +209,9 @@ void GLAPIENTRY glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, G
 
 void GLAPIENTRY glLightf(GLenum light, GLenum name, GLfloat value) {
   static const auto system = systemEntry(glLightf, "glLightf");
-  if (GlRecording::recorder && name == GL_CONSTANT_ATTENUATION) {
+  const bool attenuation =
+      name == GL_CONSTANT_ATTENUATION || name == GL_LINEAR_ATTENUATION || name == GL_QUADRATIC_ATTENUATION;
+  if (GlRecording::recorder && attenuation) {
     RecordedCall call;
     call.kind = RecordedCall::LightAttenuation;
     call.values[0] = static_cast<int>(light);

@@ -1,6 +1,7 @@
 // What reaches OpenGL while a test watches: every immediate-mode primitive with its vertices and the
-// state it was drawn in, and the few other calls that say which passes ran (clears, copies into
-// textures, light attenuation). Drawing goes on as usual: each call is passed on to the driver.
+// state it was drawn in, and the few other calls that say which passes ran and how they were set up
+// (clears, copies into textures, the attenuation terms of lights). Drawing goes on as usual: each
+// call is passed on to the driver.
 //
 // The recorder replaces OpenGL entry points for the whole test program: the fixed-function calls
 // are defined in this test support and pass themselves on to the system's library, and the
@@ -58,8 +59,10 @@ struct RecordedCall {
   RecordedPhase phase = RecordedPhase::BeforeScene;
   size_t sequence = 0;
   GLuint texture = 0;  // CopyTexSubImage: the 2D texture bound on the active unit
-  int values[4] = {};  // Clear: mask; CopyTexSubImage: width, height; LightAttenuation: light, kind
-  float value = 0;     // LightAttenuation: the factor
+  // Clear: mask; CopyTexSubImage: width, height; LightAttenuation: the light (GL_LIGHT0 ...) and
+  // the term (GL_CONSTANT_ATTENUATION, GL_LINEAR_ATTENUATION or GL_QUADRATIC_ATTENUATION).
+  int values[4] = {};
+  float value = 0;  // LightAttenuation: the factor
 };
 
 class GlCallRecorder {
