@@ -25,6 +25,7 @@
 #include "framework/main_demo.h"
 #include "framework/scene.h"
 #include "scenes/scene_recipe.h"
+#include "support/recorded_glow_blur.h"
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
 #include "support/scene_pass_recorder.h"
@@ -278,29 +279,23 @@ std::vector<ScenePasses> allScenes() {
 
 float translationZ(const RecordedDraw& d) { return d.state.modelview[14]; }
 
-// The glow blur's passes from the blur's tap quads: each pass draws four taps (xx faster than yy)
-// whose lower-left texture coordinates are offset by (xx sx - sx / 2) times the area maximum; the
-// spread of pass k of n is amount * 0.1 * k / n in both directions.
+// The glow blur's passes from the blur's tap quads (support/recorded_glow_blur.h): the spread of
+// pass k of n is amount * 0.1 * k / n in both directions.
 void expectBlur(const std::vector<RecordedDraw>& blurQuads, int passes, float amount, float tapAlpha,
                 const RenderTargetPool& pool) {
-  std::vector<RecordedDraw> taps;
-  for (const RecordedDraw& q : blurQuads)
-    if (q.state.colourWrites[0] && q.state.blendSource == GL_SRC_ALPHA) taps.push_back(q);
-  ASSERT_EQ(taps.size(), 4u * passes) << "taps of " << passes << " blur passes";
+  const std::vector<RecordedBlurPass> blur = recordedBlurPasses(blurQuads, pool.texMaxU, pool.texMaxV);
+  ASSERT_EQ(blur.size(), static_cast<size_t>(passes)) << "blur passes of four taps";
   // The first pass reads the glow pass's image: the low texture of the slot above the base.
-  EXPECT_EQ(taps[0].state.texture, pool.textureC[pool.baseSlot + 1]);
+  EXPECT_EQ(blur[0].input, pool.textureC[pool.baseSlot + 1]);
   for (int i = 0; i < passes; ++i) {
-    const RecordedDraw* tap = &taps[4 * i];
-    const float spreadX = (tap[1].vertices[0].u - tap[0].vertices[0].u) / pool.texMaxU;
-    const float spreadY = (tap[2].vertices[0].v - tap[0].vertices[0].v) / pool.texMaxV;
     const float share = 0.1f * static_cast<float>(i + 1) / static_cast<float>(passes);
-    EXPECT_NEAR(spreadX / share, amount, 2e-4f) << "blur amount seen in pass " << i << " (x)";
-    EXPECT_NEAR(spreadY / share, amount, 2e-4f) << "blur amount seen in pass " << i << " (y)";
+    EXPECT_NEAR(blur[i].spreadX / share, amount, 2e-4f) << "blur amount seen in pass " << i << " (x)";
+    EXPECT_NEAR(blur[i].spreadY / share, amount, 2e-4f) << "blur amount seen in pass " << i << " (y)";
     // No zoom: the taps cover the whole area.
-    EXPECT_NEAR(tap[0].vertices[2].u - tap[0].vertices[0].u, pool.texMaxU, 1e-6f) << "pass " << i;
+    EXPECT_NEAR(blur[i].inset, 0.0f, 1e-6f) << "pass " << i;
     // Without separate blending the colour draw of a tap carries two thirds of the tap alpha.
     const float colourAlpha = hasBlendFuncSeparate ? tapAlpha : tapAlpha * 0.666667f;
-    EXPECT_NEAR(tap[0].vertices[0].colour[3], colourAlpha, 2e-6f) << "tap alpha of pass " << i;
+    EXPECT_NEAR(blur[i].colour[3], colourAlpha, 2e-6f) << "tap alpha of pass " << i;
   }
 }
 

@@ -2,7 +2,7 @@
 // drawn as the scenes draw them (a half-size glow pass through the straight path, then the normal
 // pass through the post-effect path). The pictures are checked where the light geometry puts the
 // shadow of the middle cube, with and without framebuffer objects for the shadow map; what the
-// passes send to OpenGL pins the set-up of the ambient light.
+// passes send to OpenGL pins the set-up of the ambient light and the blur of the shadow mask.
 #include <GL/glew.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 #include "object3d_shapes.h"
 #include "support/gl_call_recorder.h"
 #include "support/gl_test_window.h"
+#include "support/recorded_glow_blur.h"
 
 namespace {
 
@@ -534,6 +535,49 @@ TEST_F(WorldRender, LitPassesSetUpTheAmbientLightsAttenuation) {
     expectSetUps("glow pass", glow, c.glowLit ? std::vector<Attenuation>{spot, ambient, spot}
                                               : std::vector<Attenuation>{spot, spot});
     expectSetUps("normal pass", normal, {spot, ambient});
+  }
+}
+
+// The normal pass softens the light's shadow mask with a glow blur of the world's amount and pass
+// count, spread 0.1 in x and y, no zoom, alpha scale 1, no colour and no fade: pass k of n shifts
+// its taps by amount * 0.1 * k / n of the area both ways, the taps cover the whole area, and each
+// carries the tap alpha 1.015625 / 4 (two thirds of it in the colour draw without separate
+// blending). The first pass reads the raw mask, drawn at the low size into the slot two above the
+// base.
+TEST_F(WorldRender, ShadowMaskIsBlurredWithTheWorldsAmountAndPasses) {
+  hasFramebufferObjects = false;
+  Rig rig;
+  rig.buildQuietly();
+  struct Case {
+    float amount;
+    int passes;
+  };
+  const Case cases[] = {{0.1f, 3}, {0.35f, 2}, {0.2f, 5}};  // the world's defaults first
+  const RenderTargetPool& pool = *rig.pool;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "amount " << c.amount << ", " << c.passes << " passes");
+    rig.world.softShadowMaskBlurAmount = c.amount;
+    rig.world.softShadowMaskBlurLoops = c.passes;
+    rig.glowPass();
+    std::vector<RecordedDraw> quads;
+    {
+      GlCallRecorder recorder;
+      rig.normalPass();
+      quads = singleQuads(recorder.draws());
+    }
+    const std::vector<RecordedBlurPass> blur = recordedBlurPasses(quads, pool.texMaxU, pool.texMaxV);
+    ASSERT_EQ(blur.size(), static_cast<size_t>(c.passes));
+    EXPECT_EQ(blur[0].input, pool.textureC[pool.baseSlot + 2]) << "the raw mask";
+    const float tapAlpha = 1.015625f / 4 * (hasBlendFuncSeparate ? 1.0f : 0.666667f);
+    for (int i = 0; i < c.passes; ++i) {
+      SCOPED_TRACE("pass " + std::to_string(i));
+      const float spread = c.amount * 0.1f * static_cast<float>(i + 1) / static_cast<float>(c.passes);
+      EXPECT_NEAR(blur[i].spreadX, spread, 1e-5f);
+      EXPECT_NEAR(blur[i].spreadY, spread, 1e-5f);
+      EXPECT_NEAR(blur[i].inset, 0.0f, 1e-6f);
+      const float colour[4] = {0, 0, 0, tapAlpha};
+      for (int k = 0; k < 4; ++k) EXPECT_NEAR(blur[i].colour[k], colour[k], 2e-6f) << "channel " << k;
+    }
   }
 }
 
