@@ -119,6 +119,7 @@ ReferenceScene::ReferenceScene(DemoApp* demo) : Scene("reference"), app(demo) {
     world.billboards.push_back(board);
   }
 
+  // The recipe's spot light, kept apart from it (see the header).
   LightSettings light;
   light.isLight = 1;
   const float ambient[4] = {0.5f, 0.5f, 0.5f, 1};
@@ -171,6 +172,8 @@ void ReferenceScene::render(int demoTimeMs, int deltaMs) {
   }
   markScenePass(ScenePass::Animation);
 
+  // The recipe's passes with its default values (7 blur passes, amount 0.45, squares composite),
+  // kept apart from it (see the header).
   RenderTargetPool* pool = app->renderTargets;
   pool->lowRes = 1;
   camera->beginLowResView();

@@ -6,6 +6,9 @@
 //
 // It is not part of the demo and follows no scene's art: its content never changes, so its figures
 // measure the engine and the frame composition alone and stay comparable while the scenes change.
+// For that its pass sequence and its spot light are written out here, on purpose, rather than
+// taken from the scenes' recipe (scenes/scene_recipe.cpp), which draws the same passes with the
+// same light today: a change to the recipe must not move this baseline.
 // It needs the demo's run folder (models/cube.a3d and the registered textures).
 #pragma once
 

@@ -113,7 +113,9 @@ struct Rig {
     return index;
   }
 
-  // A spot light at `position` aimed at `target`, with the scenes' values.
+  // A spot light at `position` aimed at `target`, with the colours and attenuation of the scenes'
+  // light and a softer spot (exponent 20). Written out here: the engine's tests stand below the
+  // scenes.
   int addSpotLight(const Vec3& position, const Vec3& target, bool castsShadow) {
     LightSettings settings;
     settings.isLight = 1;
