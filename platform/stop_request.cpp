@@ -7,13 +7,21 @@
 
 namespace {
 
-// Set by the handler, which may run on any thread: a lock-free atomic is safe to write there.
+// Set by the handler, which may run on any thread: a lock-free atomic is safe to use there.
 std::atomic<bool> requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void (*stopFunction)() = nullptr;
 
-void noteStopRequest(int) { requested.store(true); }
+void noteStopRequest(int signalNumber) {
+  if (!requested.exchange(true)) return;
+  // A stop is already under way and has not finished: it may be held up for good (a library that
+  // waits inside its shutdown or its set-up), so this request ends the process at once, as the
+  // signal would without a handler. Both calls are async-signal-safe; the signal stays blocked
+  // while the handler runs and is delivered with its default action as the handler returns.
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
 
 }  // namespace
 
@@ -32,6 +40,8 @@ void installStopRequestHandlers(void (*stop)()) {
 }
 
 bool stopRequested() { return requested.load(); }
+
+void noteStopUnderway() { requested.store(true); }
 
 void honourStopRequest() {
   if (stopFunction && stopRequested()) stopFunction();

@@ -41,6 +41,9 @@ bool contains(const std::string& text, const char* word) { return text.find(word
 
 // Undoes a full-screen mode switch and closes audio on every way out of the process.
 void releaseOnExit() {
+  // The X teardown inside SDL_Quit can wait for ever (a full-screen window someone else unmapped):
+  // a stop signal from here on ends the process at once.
+  noteStopUnderway();
   if (currentApp && currentApp->soundSystemCreated) {
     currentApp->soundSystemCreated = false;
     currentApp->musicLoaded = false;

@@ -115,6 +115,36 @@ WindowSize windowSize(unsigned long window) {
   return size;
 }
 
+std::vector<unsigned long> fullScreenWindows() {
+  std::vector<unsigned long> result;
+  DisplayConnection c;
+  if (!c.display) return result;
+  Window root = DefaultRootWindow(c.display), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(c.display, root, &root, &parent, &children, &count)) return result;
+  const int screenWidth = DisplayWidth(c.display, DefaultScreen(c.display));
+  const int screenHeight = DisplayHeight(c.display, DefaultScreen(c.display));
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(c.display, children[i], &attributes) && attributes.map_state == IsViewable &&
+        attributes.x <= 0 && attributes.y <= 0 && attributes.x + attributes.width >= screenWidth &&
+        attributes.y + attributes.height >= screenHeight) {
+      result.push_back(children[i]);
+    }
+  }
+  if (children) XFree(children);
+  return result;
+}
+
+bool unmapWindow(unsigned long window) {
+  DisplayConnection c;
+  if (!c.display) return false;
+  const unsigned long errorsBefore = vanishedWindowErrors;
+  XUnmapWindow(c.display, window);
+  XSync(c.display, False);
+  return vanishedWindowErrors == errorsBefore;
+}
+
 bool sendCloseRequest(unsigned long window) {
   DisplayConnection c;
   if (!c.display) return false;

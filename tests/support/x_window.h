@@ -19,6 +19,12 @@ std::vector<unsigned long> windowsOfProcess(pid_t pid);
 unsigned long waitForWindow(pid_t pid, int timeoutMs);
 // The window's size; zeros when it does not exist.
 WindowSize windowSize(unsigned long window);
+// The mapped top-level windows that cover the whole screen (a full-screen SDL window), in stacking
+// order. Another test's windows are among them on a shared display: use it on a display of the
+// test's own.
+std::vector<unsigned long> fullScreenWindows();
+// Unmaps the window, as another client can (xdotool windowunmap); false when it does not exist.
+bool unmapWindow(unsigned long window);
 // Sends the window manager's close request (WM_DELETE_WINDOW), as a window's close button does.
 bool sendCloseRequest(unsigned long window);
 // Key events sent to the window ("key" for a press and a release, "keydown" or "keyup") of a key

@@ -1,0 +1,97 @@
+// Stopping the program from outside when the stop cannot be honoured at once: a second SIGINT or
+// SIGTERM ends an exit that is held up for good (its full-screen window unmapped by another client,
+// so that SDL's X teardown waits for ever for the window to go) with the signal's default action.
+// The test has an X server of its own, so that unmapping a full-screen window cannot touch another
+// test's.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/mp3_fixture.h"
+#include "support/run_program.h"
+#include "support/x_server.h"
+#include "support/x_window.h"
+
+namespace {
+
+const bool privateDisplayInUse = usePrivateDisplay(1024, 768);
+
+// Generous: a sanitized demo loading its data on a machine busy with other builds can take minutes.
+constexpr int kStartTimeoutMs = 300000;
+// The end by a signal's default action does not wait for anything of the program's.
+constexpr int kSignalEndLimitMs = 10000;
+// The ordinary exit path shuts audio, SDL and the leak check down; the limit allows for a loaded machine.
+constexpr int kEndTimeoutMs = 60000;
+
+// A run folder of the test's own: the generated data linked in, and `script` as "velmora.scr".
+std::string runFolder(const std::string& name, const std::string& script) {
+  std::string folder = scratchFilePath(name + "-" + std::to_string(getpid()));
+  mkdir(folder.c_str(), 0755);
+  for (const char* entry : {"images", "models", "resources"}) {
+    symlink((std::string(VELMORA_RUN_DIR) + "/" + entry).c_str(), (folder + "/" + entry).c_str());
+  }
+  symlink(script.c_str(), (folder + "/velmora.scr").c_str());
+  return folder;
+}
+
+ProgramLaunch directProgram(const std::string& name, const std::string& script) {
+  ProgramLaunch launch;
+  launch.path = std::string(VELMORA_BIN_DIR) + "/velmora_direct";
+  launch.arguments = {"-nomusic", "-res:320"};
+  launch.workingDirectory = runFolder(name, script);
+  return launch;
+}
+
+const std::string kShippedScript = std::string(VELMORA_RUN_DIR) + "/velmora.scr";
+
+}  // namespace
+
+// The program plays full screen; another client unmaps its full-screen window, and then a stop
+// begins (a stop signal, or Escape): the exit waits for ever inside SDL's X teardown. A second
+// stop signal then ends the program at once, by the signal's default action; after Escape, the
+// first one does, since a stop is already under way.
+TEST(ProgramStop, AStopSignalEndsAnExitThatCannotFinish) {
+  const struct {
+    const char* name;
+    int firstSignal;  // 0: the stop begins with Escape
+    int endingSignal;
+  } cases[] = {
+      {"SIGTERM, then SIGTERM", SIGTERM, SIGTERM},
+      {"SIGINT, then SIGINT", SIGINT, SIGINT},
+      {"Escape, then SIGTERM", 0, SIGTERM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunningProgram program(directProgram("held-exit", kShippedScript));
+    ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
+    const unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kStartTimeoutMs);
+    ASSERT_NE(window, 0u);
+    const std::vector<unsigned long> fullScreen = fullScreenWindows();
+    ASSERT_EQ(fullScreen.size(), 1u) << "the program's full-screen window";
+    ASSERT_TRUE(unmapWindow(fullScreen.front()));
+    if (c.firstSignal != 0) {
+      ASSERT_EQ(kill(program.pid(), c.firstSignal), 0);
+    } else {
+      ASSERT_TRUE(sendKey(window, "key", "Escape"));
+    }
+    // Long enough for the frame loop to see the request and begin the exit, even on a loaded machine.
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    ASSERT_TRUE(program.running()) << "the exit finished: the unmapped window no longer holds it up";
+
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(program.pid(), c.endingSignal), 0);
+    ProgramResult result = program.wait(kEndTimeoutMs);
+    const auto endedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
+    EXPECT_FALSE(result.timedOut) << "the signal did not end the program";
+    EXPECT_EQ(result.signal, c.endingSignal) << result.err;
+    // The end is a matter of the kernel's tearing the process down (0.2 s for a release build on an
+    // idle machine, about a second for a sanitized one on a busy machine); the limit allows for load.
+    EXPECT_LT(endedMs, kSignalEndLimitMs);
+  }
+}
