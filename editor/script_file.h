@@ -48,7 +48,8 @@ struct ScriptLoadResult {
 // written as \xHH; after the first 100 refusals of a file one line says how many more there were.
 // A file that cannot be opened gives no blocks and no message. A read error part
 // way gives one line naming the file and the reason; what was read before it is kept, as for a file
-// that ends there. Never reads more than the file holds. The cost grows in step with the file.
+// that ends there. Never reads more than the file holds. The cost grows in step with the file; a
+// stop request (platform/stop_request.h) ends the reading where it is, as the end of the file would.
 ScriptLoadResult loadScript(const std::string& path);
 
 // Writes the defaults of every registered scene parameter (their current values), the PULSE

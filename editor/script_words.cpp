@@ -5,6 +5,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/stop_request.h"
+
 namespace {
 
 bool isBlank(int c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -21,7 +23,8 @@ void ScriptWords::countLineEnd(int c) {
 
 bool ScriptWords::next(std::string& word, int& line, bool& reachedEnd) {
   std::streambuf* buffer = in_.rdbuf();
-  if (!buffer || failed_) return false;
+  // A large script takes long to read; a program asked to stop gives it up.
+  if (!buffer || failed_ || stopRequested()) return false;
   constexpr int kEnd = std::char_traits<char>::eof();
   // The file buffer throws when a read fails part way; the words before stay read.
   try {

@@ -12,7 +12,9 @@ class ScriptWords {
   // The next word into `word`, its line (1-based) into `line`; `reachedEnd` tells whether reading it
   // ran into the end of the file (no whitespace after it). False when no word is left, and also when
   // reading fails (readFailed): the word being read then is dropped, as a word cut off by the end of
-  // the file would be. A line ends at LF, at CR, and at CR LF taken together.
+  // the file would be. Once a stop has been requested (platform/stop_request.h) no word is left: the
+  // program is about to end, and the rest of the file is not read. A line ends at LF, at CR, and at
+  // CR LF taken together.
   bool next(std::string& word, int& line, bool& reachedEnd);
 
   // Whether reading stopped on a read error, its reason ("Input/output error"), and the line it

@@ -1,8 +1,8 @@
 // Stopping the program from outside when the stop cannot be honoured at once: a second SIGINT or
 // SIGTERM ends an exit that is held up for good (its full-screen window unmapped by another client,
-// so that SDL's X teardown waits for ever for the window to go) with the signal's default action.
-// The test has an X server of its own, so that unmapping a full-screen window cannot touch another
-// test's.
+// so that SDL's X teardown waits for ever for the window to go) with the signal's default action,
+// and a stop requested while a large script is read ends the reading where it is. The test has an
+// X server of its own, so that unmapping a full-screen window cannot touch another test's.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "support/mp3_fixture.h"
@@ -94,4 +96,40 @@ TEST(ProgramStop, AStopSignalEndsAnExitThatCannotFinish) {
     // idle machine, about a second for a sanitized one on a busy machine); the limit allows for load.
     EXPECT_LT(endedMs, kSignalEndLimitMs);
   }
+}
+
+// A stop requested while the script is read ends the reading at once. The script is the shipped
+// one followed by many charts into a sink that does not exist: each is read and refused (a line for
+// each of the first 100, a count of the rest when the reading ends) and makes nothing, so the file
+// takes seconds to read without taking the memory real charts would.
+TEST(ProgramStop, AStopWhileTheScriptIsReadEndsTheReading) {
+  std::ifstream shipped(kShippedScript);
+  std::stringstream text;
+  text << shipped.rdbuf();
+  std::string script = text.str();
+  const size_t chartsEnd = script.rfind('}');
+  ASSERT_NE(chartsEnd, std::string::npos);
+  constexpr long kRefusedCharts = 500000;
+  std::string refused;
+  for (long i = 0; i < kRefusedCharts; ++i) {
+    refused += " in.nosuch.p = sum ( float ( 1 ) , mul ( float ( 2 ) , demotime ( ) ) )\n";
+  }
+  script.insert(chartsEnd, refused);
+  const std::string scriptPath = scratchFilePath("large-" + std::to_string(getpid()) + ".scr");
+  std::ofstream(scriptPath, std::ios::binary) << script;
+
+  RunningProgram program(directProgram("large-script", scriptPath));
+  // The first refusal: the reading has reached the refused charts.
+  ASSERT_TRUE(program.waitForOutput("velmora.scr:", 1, kStartTimeoutMs)) << program.outputSoFar();
+  ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+  ProgramResult result = program.wait(kEndTimeoutMs);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  // "velmora.scr: N further refusals not listed": the charts read are the 100 listed and those N.
+  const size_t countEnd = result.out.find(" further refusals not listed\n");
+  ASSERT_NE(countEnd, std::string::npos) << result.out;
+  const size_t countBegin = result.out.rfind(' ', countEnd - 1) + 1;
+  const long read = 100 + std::stol(result.out.substr(countBegin, countEnd - countBegin));
+  EXPECT_LT(read, kRefusedCharts) << "the reading went on to the end of the file after the stop request";
+  std::remove(scriptPath.c_str());
 }
