@@ -1,13 +1,16 @@
 #include "engine/file_access.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 FILE* openRegularFile(const std::string& path, std::string* reason) {
@@ -82,6 +85,38 @@ std::string temporaryNameFor(const std::string& target) {
   return folder + "/" + prefix + base + suffix;
 }
 
+// The temporary file of the replacement under way, for the stop-signal handler: the name is copied
+// in before `temporaryPending` is set and left alone until it is cleared, both with the stop signals
+// held back, so the handler sees either no file or a whole name of a file that exists.
+char pendingTemporary[PATH_MAX];
+std::atomic<bool> temporaryPending{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void removePendingTemporaryAndEnd(int signalNumber) {
+  if (temporaryPending.load()) ::unlink(pendingTemporary);
+  // The handler was reset to the default action as it was called; the signal, blocked until the
+  // handler returns, then ends the process as it would have without the handler.
+  raise(signalNumber);
+}
+
+// Holds SIGINT and SIGTERM back in this thread while it lives.
+class StopSignalsHeld {
+ public:
+  StopSignalsHeld() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stops, &previous_);
+  }
+  ~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  StopSignalsHeld(const StopSignalsHeld&) = delete;
+  StopSignalsHeld& operator=(const StopSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
 bool writeAll(int fd, const unsigned char* bytes, size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(fd, bytes, size);
@@ -131,7 +166,16 @@ bool replaceFile(const std::string& path, const void* bytes, size_t size, std::s
   const std::string temporaryName = temporaryNameFor(target);
   std::vector<char> temporary(temporaryName.begin(), temporaryName.end());
   temporary.push_back('\0');
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  int fd;
+  {
+    // From its making to its rename, a stop signal removes the file (removeTemporaryFileOnStopSignals).
+    StopSignalsHeld held;
+    fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd >= 0 && temporary.size() <= sizeof pendingTemporary) {
+      std::memcpy(pendingTemporary, temporary.data(), temporary.size());
+      temporaryPending.store(true);
+    }
+  }
   if (fd < 0) {
     reason = std::strerror(errno);
     return false;
@@ -143,6 +187,7 @@ bool replaceFile(const std::string& path, const void* bytes, size_t size, std::s
     ok = false;
     error = errno;
   }
+  StopSignalsHeld renaming;
   if (ok && std::rename(temporary.data(), target.c_str()) != 0) {
     ok = false;
     error = errno;
@@ -151,5 +196,21 @@ bool replaceFile(const std::string& path, const void* bytes, size_t size, std::s
     ::unlink(temporary.data());
     reason = std::strerror(error);
   }
+  temporaryPending.store(false);
   return ok;
+}
+
+void removeTemporaryFileOnStopSignals() {
+  for (int signalNumber : {SIGINT, SIGTERM}) {
+    struct sigaction current {};
+    if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = removePendingTemporaryAndEnd;
+    // The other stop signal waits too, so that the handler runs once.
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(signalNumber, &action, nullptr);
+  }
 }

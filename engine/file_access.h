@@ -21,3 +21,9 @@ FILE* openRegularFile(const std::string& path, std::string* reason = nullptr);
 // temporary one, whatever `path` names stays as it was, and `reason` says why. Not safe against
 // other threads changing the umask.
 bool replaceFile(const std::string& path, const void* bytes, size_t size, std::string& reason);
+
+// Makes SIGINT and SIGTERM, where they have their default action, remove the temporary file of a
+// replaceFile under way before they end the process as they otherwise would: an interrupted
+// replacement then leaves nothing behind. For a process that replaces one file at a time; a signal
+// the process was started with ignored stays ignored.
+void removeTemporaryFileOnStopSignals();

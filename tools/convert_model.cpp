@@ -5,12 +5,14 @@
 // -source writes C source text instead of a binary mesh file; -positions and -texcoords choose the
 // quantisation of positions and texture coordinates (1 = 16 bits, 2 = 8 bits, 0 = floats, the default).
 // Exit code 0 on success, 1 for a wrong command line, 2 when the conversion fails (the message names
-// the input or the output and why). The output is replaced only once it is completely written.
+// the input or the output and why). The output is replaced only once it is completely written; SIGINT
+// or SIGTERM ends the converter as it would any program, leaving no temporary file behind.
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#include "engine/file_access.h"
 #include "engine/mesh_file.h"
 #include "engine/standard_descriptors.h"
 
@@ -32,6 +34,7 @@ bool parseQuantisation(const char* text, int& value) {
 
 int main(int argc, char** argv) {
   openClosedStandardDescriptors();
+  removeTemporaryFileOnStopSignals();
   int binary = 1, positions = 0, texCoords = 0;
   std::string paths[2];
   int pathCount = 0;

@@ -1,7 +1,12 @@
 // The AC3D model converter: reading models, binary and C source output, hostile models.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -530,6 +535,105 @@ TEST(ModelConverter, ALargeInputIsReadWithoutHoldingIt) {
   EXPECT_EQ(back.vertexCount(), 3u);
   EXPECT_EQ(back.triangleCount(), 1u);
   std::remove(in.c_str());
+}
+
+namespace {
+
+// The names in `folder` that begin with a dot (the converter's temporary files), but "." and "..".
+std::set<std::string> hiddenNames(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name[0] == '.' && name != "." && name != "..") names.insert(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+struct InterruptedConversion {
+  bool reachedFlush = false;          // the converter came to flush its temporary file
+  std::set<std::string> hiddenThen;   // the hidden names beside the output at that moment
+  int status = 0;                     // how it ended (waitpid)
+};
+
+// Runs the command-line converter with its system calls traced and sends it `signal` as it begins
+// to flush its temporary file to disk (its one fsync call): the file is then completely written
+// beside the output and not yet renamed. The signal arrives once the converter runs on untraced.
+InterruptedConversion convertInterruptedAtFlush(const std::string& in, const std::string& out, int signal) {
+  InterruptedConversion result;
+  const std::string path = std::string(VELMORA_BIN_DIR) + "/velmora_convert";
+  std::vector<std::string> arguments = {path, in, out};
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    ::signal(SIGINT, SIG_DFL);
+    ::signal(SIGTERM, SIG_DFL);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  if (pid < 0) return result;
+  int status = 0;
+  waitpid(pid, &status, 0);  // stopped as the program starts
+  ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+  int forwarded = 0;
+  while (ptrace(PTRACE_SYSCALL, pid, nullptr, forwarded) == 0 && waitpid(pid, &status, 0) == pid &&
+         WIFSTOPPED(status)) {
+    forwarded = 0;
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+      // A signal for the converter itself goes on to it; a trap of the tracing does not.
+      if (WSTOPSIG(status) != SIGTRAP) forwarded = WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info call{};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call) <= 0 || call.op != PTRACE_SYSCALL_INFO_ENTRY ||
+        call.entry.nr != SYS_fsync) {
+      continue;
+    }
+    result.reachedFlush = true;
+    result.hiddenThen = hiddenNames(out.substr(0, out.rfind('/')));
+    kill(pid, signal);
+    ptrace(PTRACE_DETACH, pid, nullptr, 0);
+    waitpid(pid, &status, 0);
+    break;
+  }
+  result.status = status;
+  return result;
+}
+
+}  // namespace
+
+// SIGINT or SIGTERM while the converter writes its output ends it as the signal would end any
+// program, and leaves neither its temporary file nor any change to an existing output behind.
+TEST(ModelConverter, AStopSignalWhileWritingLeavesNoTemporaryFile) {
+  const struct {
+    const char* name;
+    int signal;
+    bool outputExists;
+  } cases[] = {{"SIGTERM, a new output", SIGTERM, false}, {"SIGINT, an existing output", SIGINT, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = tempPath(std::string("interrupted-") + std::to_string(c.signal));
+    mkdir(folder.c_str(), 0755);
+    const std::string in = folder + "/m.ac", out = folder + "/m.a3d";
+    std::ofstream(in) << kFixture;
+    if (c.outputExists) std::ofstream(out) << "old contents";
+    const std::string before = describe(folder) + describe(out);
+
+    const InterruptedConversion run = convertInterruptedAtFlush(in, out, c.signal);
+    ASSERT_TRUE(run.reachedFlush) << "the converter ended before it flushed its output";
+    EXPECT_EQ(run.hiddenThen.size(), 1u) << "the temporary file beside the output as the signal came";
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) << "wait status " << run.status;
+    EXPECT_EQ(hiddenNames(folder), std::set<std::string>());
+    EXPECT_EQ(describe(folder) + describe(out), before);
+  }
 }
 
 // The temporary file written beside the output fits wherever the output's name fits.
