@@ -51,6 +51,28 @@ ProgramLaunch directProgram(const std::string& name, const std::string& script) 
 
 const std::string kShippedScript = std::string(VELMORA_RUN_DIR) + "/velmora.scr";
 
+// The number of write calls the process has made (/proc/<pid>/io), or -1.
+long writeCallsOf(pid_t pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  for (std::string name; io >> name;) {
+    long value = 0;
+    if (!(io >> value)) break;
+    if (name == "syscw:") return value;
+  }
+  return -1;
+}
+
+// Waits until the program has made `count` more write calls; false after `timeoutMs`.
+bool waitForWriteCalls(pid_t pid, long count, int timeoutMs) {
+  const long before = writeCallsOf(pid);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (before >= 0 && writeCallsOf(pid) >= before + count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 }  // namespace
 
 // The program plays full screen; another client unmaps its full-screen window, and then a stop
@@ -76,6 +98,10 @@ TEST(ProgramStop, AStopSignalEndsAnExitThatCannotFinish) {
     const std::vector<unsigned long> fullScreen = fullScreenWindows();
     ASSERT_EQ(fullScreen.size(), 1u) << "the program's full-screen window";
     ASSERT_TRUE(unmapWindow(fullScreen.front()));
+    // SDL's teardown waits for the notice of this unmapping; if it were still unread when the stop
+    // began, the wait would end at once. The frame loop reads the window's events every frame, and
+    // every frame sends its picture to the X server: a few write calls later it has been read.
+    ASSERT_TRUE(waitForWriteCalls(program.pid(), 4, kStartTimeoutMs));
     if (c.firstSignal != 0) {
       ASSERT_EQ(kill(program.pid(), c.firstSignal), 0);
     } else {
