@@ -44,6 +44,25 @@ bool checkExtension(const char* glewName, const char* extension) {
   return present;
 }
 
+// The meshes draw with glDrawRangeElements (OpenGL 1.2) from vertex buffer objects on every driver,
+// so without either the first mesh drawn would call an entry point the driver does not have. Ends
+// the process, as a missing ARB_multitexture does, when one is missing.
+void requireMeshDrawing() {
+  bool complete = true;
+  if (!glewIsSupported("GL_VERSION_1_2")) {
+    const GLubyte* version = glGetString(GL_VERSION);
+    std::cout << "OpenGL 1.2 not supported (the driver offers OpenGL "
+              << (version ? reinterpret_cast<const char*>(version) : "of no known version") << ").\n\n";
+    complete = false;
+  }
+  if (!checkExtension("GL_ARB_vertex_buffer_object", "ARB_vertex_buffer_object")) complete = false;
+  if (complete) return;
+  std::cout << "Sorry, OpenGL 1.2 with ARB_vertex_buffer_object is definitely required to run this "
+               "demonstration.\n";
+  std::cout.flush();
+  exit(kExitOpenGlLacking);
+}
+
 }  // namespace
 
 RenderTargetSize computeRenderTargetSize(int areaWidth, int areaHeight, int windowWidth,
@@ -180,8 +199,9 @@ void DemoApp::checkExtensions() {
     hasMultitexture = false;
     std::cout << "Sorry, multitexturing support is definitely required to run this demonstration.\n";
     std::cout.flush();
-    exit(kExitNoMultitexture);
+    exit(kExitOpenGlLacking);
   }
+  requireMeshDrawing();
 }
 
 void DemoApp::fixSizes(bool exactPixels) {

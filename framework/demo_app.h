@@ -27,8 +27,9 @@ extern glcontext::DeviceContext deviceContext;
 
 // Exit code when the window with its OpenGL context cannot be opened (after initVideo's message).
 constexpr int kExitNoVideo = 3;
-// Exit code when ARB_multitexture is missing.
-constexpr int kExitNoMultitexture = 4;
+// Exit code when the OpenGL driver lacks what the drawing cannot do without: ARB_multitexture,
+// OpenGL 1.2 or ARB_vertex_buffer_object.
+constexpr int kExitOpenGlLacking = 4;
 
 // The effective drawing area and the power-of-two render-target size for a window.
 struct RenderTargetSize {
@@ -78,8 +79,8 @@ class DemoApp {
  public:
   // Opens the window (see initVideo), checks the OpenGL extensions and writes the capability flags,
   // fixes the drawing area and render-target size and prints the size report. Ends the process with
-  // kExitNoMultitexture when ARB_multitexture is missing and with kExitNoVideo when no window with an
-  // OpenGL context opens. A negative area size stops after storing the arguments (no window).
+  // kExitOpenGlLacking when ARB_multitexture, OpenGL 1.2 or ARB_vertex_buffer_object is missing and
+  // with kExitNoVideo when no window with an OpenGL context opens. A negative area size stops after storing the arguments (no window).
   DemoApp(const std::string& caption, int windowWidth, int windowHeight, int areaWidth, int areaHeight,
           bool exactPixels, int colorDepth, bool fullscreen, bool showCursor, bool musicEnabled);
   // Releases the sound system, deletes the scenes (real and virtual), the render-target pool (while

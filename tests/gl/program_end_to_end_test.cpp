@@ -1,8 +1,9 @@
 // Both programs run as child processes on the test display: the capability and size report, the
 // ways out (Escape, the window's close request, the end of the demo, the stop signals at every stage,
 // a quit signal), a start with standard descriptors closed, the window sizes of the resolution codes,
-// a missing required extension, and a window that cannot open. Where a test has many cases, one runs
-// as a child and the others call the same start-up code in this process.
+// a missing required extension, a driver below OpenGL 1.2, and a window that cannot open. Where a
+// test has many cases, one runs as a child and the others call the same start-up code in this
+// process.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -235,6 +236,42 @@ TEST(ProgramEndToEnd, MissingMultitextureEndsWithCodeFour) {
   ASSERT_GE(result.out.size(), ending.size()) << result.out;
   EXPECT_EQ(result.out.substr(result.out.size() - ending.size()), ending);
   EXPECT_EQ(countOccurrences(result.out, "Screen effective area size"), 0);  // ends before the sizes
+}
+
+// The meshes draw with glDrawRangeElements, an OpenGL 1.2 entry point. A driver that offers only
+// OpenGL 1.1 ends the start as a missing ARB_multitexture does, with its lines and code 4 before the
+// sizes, where it used to crash at the first mesh drawn; one that offers 1.2 plays.
+TEST(ProgramEndToEnd, OpenGlBelowOnePointTwoEndsWithCodeFour) {
+  {
+    SCOPED_TRACE("OpenGL 1.1");
+    ProgramResult result = runCommand(
+        launchOf("velmora_direct", {"-nomusic", "-res:320"}, {"MESA_GL_VERSION_OVERRIDE=1.1"}),
+        kStartTimeoutMs);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 4) << result.err;
+    EXPECT_NE(result.out.find("\nOpenGL 1.2 not supported (the driver offers OpenGL 1.1"), std::string::npos)
+        << result.out;
+    const std::string ending =
+        ").\n\nSorry, OpenGL 1.2 with ARB_vertex_buffer_object is definitely required to run this "
+        "demonstration.\n";
+    ASSERT_GE(result.out.size(), ending.size()) << result.out;
+    EXPECT_EQ(result.out.substr(result.out.size() - ending.size()), ending);
+    EXPECT_EQ(countOccurrences(result.out, "Screen effective area size"), 0);
+  }
+  {
+    SCOPED_TRACE("OpenGL 1.2");
+    RunningProgram program(
+        launchOf("velmora_direct", {"-nomusic", "-res:320"}, {"MESA_GL_VERSION_OVERRIDE=1.2"}));
+    ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
+    const unsigned long window = waitForWindow(program.pid(), kStartTimeoutMs);
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // meshes are drawn meanwhile
+    EXPECT_TRUE(program.running());
+    sendKey(window, "key", "Escape");
+    ProgramResult result = program.wait(kStartTimeoutMs);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out.find("OpenGL 1.2 not supported"), std::string::npos) << result.out;
+  }
 }
 
 TEST(ProgramEndToEnd, RemovedExtensionsPrintTheirLines) {
