@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <set>
 
 #include "engine/file_access.h"
 
@@ -71,6 +72,14 @@ void readComponents(ByteReader& in, uint32_t flags, uint32_t u16Bit, uint32_t u8
       out[i * stride + a] = v;
     }
   }
+}
+
+// Writes a failure line to standard output unless it was written before: the demo loads a model
+// file once for each of its thousands of cubes, and a file that fails says so once. A file that
+// fails differently later gets its new line.
+void reportOnce(const std::string& line) {
+  static std::set<std::string> reported;
+  if (reported.insert(line).second) std::cout << line << "\n";
 }
 
 }  // namespace
@@ -147,9 +156,10 @@ int readMeshFile(const std::string& path, MeshFileData& mesh) {
   mesh = MeshFileData();
   // A folder opens on Linux too, and a named pipe without a writer would block the open for good;
   // neither is a file to read.
-  FILE* file = openRegularFile(path);
+  std::string openFailure;
+  FILE* file = openRegularFile(path, &openFailure);
   if (!file) {
-    std::cout << "ERROR: file " << path << " not found\n";
+    reportOnce("ERROR: file " + path + " not found (" + openFailure + ")");
     return kMeshFileNotFound;
   }
   std::vector<unsigned char> bytes;
@@ -166,15 +176,15 @@ int readMeshFile(const std::string& path, MeshFileData& mesh) {
   }
   std::fclose(file);
   if (!readOk) {
-    std::cout << "ERROR: file " << path << " cannot be read\n";
+    reportOnce("ERROR: file " + path + " cannot be read");
     return kMeshFileDamaged;
   }
   if (bytes.empty()) {
-    std::cout << "ERROR: size of the file is 0\n";
+    reportOnce("ERROR: size of the file is 0 (" + path + ")");
     return kMeshFileEmpty;
   }
   std::string problem;
   int code = decodeMeshFile(bytes.data(), bytes.size(), mesh, problem);
-  if (code != 0) std::cout << "ERROR: file " << path << " " << problem << "\n";
+  if (code != 0) reportOnce("ERROR: file " + path + " " + problem);
   return code;
 }

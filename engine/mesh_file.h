@@ -35,8 +35,8 @@ constexpr uint32_t kMeshTexCoordsU16 = 4;
 constexpr uint32_t kMeshTexCoordsU8 = 8;
 
 // Result codes of readMeshFile and World::loadMesh (a loaded mesh gives 0 or its object index).
-constexpr int kMeshFileNotFound = -1;  // "ERROR: file <path> not found"
-constexpr int kMeshFileEmpty = -2;     // "ERROR: size of the file is 0"
+constexpr int kMeshFileNotFound = -1;  // "ERROR: file <path> not found (<why it cannot be opened>)"
+constexpr int kMeshFileEmpty = -2;     // "ERROR: size of the file is 0 (<path>)"
 constexpr int kMeshFileDamaged = -3;   // "ERROR: file <path> <problem>": short file, bad index,
                                        // or more vertices than 16-bit indices can address
 
@@ -64,8 +64,10 @@ struct MeshFileData {
 int decodeMeshFile(const unsigned char* bytes, size_t size, MeshFileData& mesh, std::string& problem);
 
 // Reads and decodes the file at `path` with one read. On failure prints the line of its code to
-// standard output and returns the code (see above); on success returns 0. Anything but a regular
-// file (a folder, a named pipe) counts as not found; the open never blocks.
+// standard output and returns the code (see above); on success returns 0. The same line is printed
+// once per process: a file read again that fails the same way returns its code silently. Anything
+// but a regular file (a folder, a named pipe) counts as not found, with the reason "not a regular
+// file"; the open never blocks.
 int readMeshFile(const std::string& path, MeshFileData& mesh);
 
 // Encodes a mesh as a file image. vertexQuantisation and texCoordQuantisation: 1 = uint16,

@@ -96,7 +96,7 @@ class World {
   // printed; then the shadow map is created (needs a GL context). near and far are not used.
   int addLight(LightSettings& settings, float near, float far, int windowWidth, int windowHeight);
   // Mesh from a binary ".a3d" file; -1 when it cannot be opened, -2 when empty, -3 when damaged or
-  // beyond 16-bit indices (engine/mesh_file.h, engine/mesh_file.cpp).
+  // beyond 16-bit indices, each failure said once per file (readMeshFile in engine/mesh_file.h).
   int loadMesh(const std::string& path, const Material& material);
 
   // Shape adders (engine/world_shapes.cpp). Each returns the new object's index.

@@ -261,6 +261,26 @@ TEST(MainDemoEndToEnd, NamedPipesInPlaceOfImagesDoNotBlock) {
   }
 }
 
+// Each model file that cannot be used is named once with why, though the scenes load a model file
+// once for each of their thousands of cubes; the demo plays on without those meshes. Here cube.a3d
+// is empty, cubec.a3d shorter than a mesh header and boney.a3d missing.
+TEST(MainDemoEndToEnd, EachFailingModelIsNamedOnce) {
+  ProgramLaunch launch = launchOf("velmora_direct", {"-nomusic", "-res:256"}, Music::kMissing);
+  launch.workingDirectory = runFolder("failing-models", Music::kMissing);
+  const std::string models = launch.workingDirectory + "/models";
+  unlink(models.c_str());
+  ASSERT_EQ(mkdir(models.c_str(), 0755), 0);
+  ASSERT_TRUE(writeBytes(models + "/cube.a3d", {}));
+  ASSERT_TRUE(writeBytes(models + "/cubec.a3d", {'0', '0', '0', 0, 1, 0, 0, 0}));
+  RunningProgram program(launch);
+  const ProgramResult result = playsUntilEscape(program, "\nstart.\n");
+  EXPECT_EQ(loadingOutput(result.out),
+            "ERROR: size of the file is 0 (./models/cube.a3d)\n"
+            "ERROR: file ./models/boney.a3d not found (No such file or directory)\n"
+            "ERROR: file ./models/cubec.a3d is too short for a mesh header (8 bytes)\n")
+      << result.out;
+}
+
 // A script file that fails to read (here linked to the process's own memory, whose first page is not
 // mapped) is named once with the reason; the demo starts and plays on until Escape.
 TEST(MainDemoEndToEnd, AnUnreadableScriptIsNamedAndTheDemoPlays) {

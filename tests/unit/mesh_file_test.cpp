@@ -188,32 +188,48 @@ TEST(MeshFile, DamagedImagesAreRefusedWithoutReadingOutside) {
   EXPECT_EQ(back.triangleCount(), 0u);
 }
 
-TEST(MeshFile, ReadingReportsMissingEmptyAndDamagedFiles) {
-  MeshFileData mesh;
+// Each file that cannot be used is named on one line with why, however often it is read (the demo
+// reads a model file once for every cube); every read returns the code. A file that fails
+// differently later gets its new line.
+TEST(MeshFile, ReadingReportsEachFailingFileOnce) {
   const std::string missing = tempPath("missing.a3d");
   std::remove(missing.c_str());
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(readMeshFile(missing, mesh), kMeshFileNotFound);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: file " + missing + " not found\n");
-
   // A folder opens like a file on Linux; it is refused the same way.
   const std::string folder = tempPath("folder.a3d");
   mkdir(folder.c_str(), 0755);
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(readMeshFile(folder, mesh), kMeshFileNotFound);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: file " + folder + " not found\n");
-
   const std::string empty = tempPath("empty.a3d");
   writeFile(empty, "");
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(readMeshFile(empty, mesh), kMeshFileEmpty);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: size of the file is 0\n");
-
+  const std::string shortHeader("000\0\0\0\0\0\5\0\0\0", 12);
   const std::string shortFile = tempPath("short.a3d");
-  writeFile(shortFile, std::string("000\0\0\0\0\0\5\0\0\0", 12));
+  writeFile(shortFile, shortHeader);
+  const struct {
+    std::string path;
+    int code;
+    std::string line;
+  } cases[] = {
+      {missing, kMeshFileNotFound, "ERROR: file " + missing + " not found (No such file or directory)\n"},
+      {folder, kMeshFileNotFound, "ERROR: file " + folder + " not found (not a regular file)\n"},
+      {empty, kMeshFileEmpty, "ERROR: size of the file is 0 (" + empty + ")\n"},
+      {shortFile, kMeshFileDamaged,
+       "ERROR: file " + shortFile + " is too short for a mesh header (12 bytes)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    MeshFileData mesh;
+    int otherCodes = 0;
+    testing::internal::CaptureStdout();
+    for (int read = 0; read < 100; ++read) otherCodes += readMeshFile(c.path, mesh) != c.code;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_EQ(otherCodes, 0);
+    EXPECT_EQ(mesh.vertexCount(), 0u);
+  }
+
+  writeFile(empty, shortHeader);
+  MeshFileData mesh;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(readMeshFile(shortFile, mesh), kMeshFileDamaged);
-  EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("ERROR: file " + shortFile + " is too short", 0), 0u);
+  for (int read = 0; read < 2; ++read) EXPECT_EQ(readMeshFile(empty, mesh), kMeshFileDamaged);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ERROR: file " + empty + " is too short for a mesh header (12 bytes)\n");
 
   const std::string good = tempPath("good.a3d");
   std::vector<unsigned char> bytes = encodeMeshFile(sampleMesh(), 0, 0);
@@ -241,7 +257,8 @@ TEST(MeshFile, ReadingANamedPipeNeitherBlocksNorReads) {
     if (writer >= 0) close(writer);
   }
   EXPECT_EQ(reading.get(), kMeshFileNotFound);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: file " + pipe + " not found\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ERROR: file " + pipe + " not found (not a regular file)\n");
   std::remove(pipe.c_str());
 }
 

@@ -135,9 +135,10 @@ TEST_F(MeshLoadTest, MissingEmptyAndDamagedFilesAddNoObject) {
   std::string printed;
   const std::string missing = testOutputDir() + "/mesh_load/no_such_file.a3d";
   EXPECT_EQ(load(missing, printed), -1);
-  EXPECT_EQ(printed, "ERROR: file " + missing + " not found\n");
-  EXPECT_EQ(load(writeMesh("empty.a3d", {}), printed), -2);
-  EXPECT_EQ(printed, "ERROR: size of the file is 0\n");
+  EXPECT_EQ(printed, "ERROR: file " + missing + " not found (No such file or directory)\n");
+  const std::string empty = writeMesh("empty.a3d", {});
+  EXPECT_EQ(load(empty, printed), -2);
+  EXPECT_EQ(printed, "ERROR: size of the file is 0 (" + empty + ")\n");
 
   const std::vector<unsigned char> good = encodeMeshFile(quad(), 1, 1);
   // Truncated at a few places: inside the header, the ranges, the positions, the indices, the end.
