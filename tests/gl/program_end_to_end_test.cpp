@@ -1,9 +1,9 @@
 // Both programs run as child processes on the test display: the capability and size report, the
 // ways out (Escape, the window's close request, the end of the demo, the stop signals at every stage,
 // a quit signal), a start with standard descriptors closed, the window sizes of the resolution codes,
-// a missing required extension, a driver below OpenGL 1.2, and a window that cannot open. Where a
-// test has many cases, one runs as a child and the others call the same start-up code in this
-// process.
+// a missing required extension, a driver below OpenGL 1.2, a window that cannot open, a gone output
+// reader and a lost display. Where a test has many cases, one runs as a child and the others call
+// the same start-up code in this process.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "framework/main_demo.h"
@@ -22,6 +23,7 @@
 #include "support/run_program.h"
 #include "support/scene_harness.h"
 #include "support/settings_dialog_driver.h"
+#include "support/x_server.h"
 #include "support/x_window.h"
 
 namespace {
@@ -446,6 +448,39 @@ TEST(ProgramEndToEnd, ClosedStandardDescriptorsLeaveThePlayAsItIs) {
     if (std::find(closed.begin(), closed.end(), 1) == closed.end()) {
       EXPECT_EQ(checkReports(result.out, {{320, 240, 512, 256}}), "") << result.out;
     }
+  }
+}
+
+// Two endings that are neither a key nor a stop signal, as README describes them. Standard output a
+// pipe whose reader has gone (`velmora_direct | head -1`): the next line written ends the program by
+// SIGPIPE, as any command-line program, instead of playing on unseen. The X display lost while the
+// demo plays: Xlib's own line and exit code 1, not a hang in the shutdown or a success code.
+TEST(ProgramEndToEnd, AGoneOutputReaderAndALostDisplayEndTheProgram) {
+  {
+    SCOPED_TRACE("output pipe");
+    ProgramLaunch launch = launchOf("velmora_direct", {"-nomusic", "-res:320"});
+    launch.outputToGonePipe = true;
+    const ProgramResult result = runCommand(launch, kStartTimeoutMs);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, SIGPIPE) << "exit code " << result.exitCode << "\n" << result.err;
+  }
+  {
+    SCOPED_TRACE("lost display");
+    auto server = std::make_unique<PrivateXServer>(1024, 768);
+    ASSERT_TRUE(server->started());
+    const std::string display = server->display();
+    RunningProgram program(launchOf("velmora_direct", {"-nomusic", "-res:320"}, {"DISPLAY=" + display}));
+    ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(program.running());
+    server.reset();
+    const ProgramResult result = program.wait(120000);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_TRUE(result.err.find("X connection to " + display + " broken") != std::string::npos ||
+                result.err.find("fatal IO error") != std::string::npos)
+        << result.err;
   }
 }
 

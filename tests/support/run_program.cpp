@@ -65,8 +65,16 @@ void makePlan(const ProgramLaunch& launch, ChildPlan& plan) {
   dup2(out, 1);
   dup2(err, 2);
   for (int descriptor : launch.closedDescriptors) close(descriptor);
+  int pipeEnds[2];
+  if (launch.outputToGonePipe) {
+    if (pipe(pipeEnds) != 0) _exit(127);
+    close(pipeEnds[0]);
+    dup2(pipeEnds[1], 1);
+    close(pipeEnds[1]);
+  }
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
   if (!launch.workingDirectory.empty() && chdir(launch.workingDirectory.c_str()) != 0) _exit(127);
   execvpe(plan.argv[0], plan.argv.data(), plan.envp.data());
   _exit(127);

@@ -19,8 +19,8 @@ struct ProgramResult {
 };
 
 // How to run a program. `environment` entries are "NAME=VALUE" (set) or "NAME" (removed), applied on
-// top of this process's environment. The program starts with SIGINT and SIGTERM at their default
-// actions, whatever this process has.
+// top of this process's environment. The program starts with SIGINT, SIGTERM and SIGPIPE at their
+// default actions, whatever this process has.
 struct ProgramLaunch {
   std::string path;
   std::vector<std::string> arguments;
@@ -29,6 +29,9 @@ struct ProgramLaunch {
   // Standard descriptors (0, 1, 2) the program starts with closed; what it writes to a closed
   // standard output or error is not captured.
   std::vector<int> closedDescriptors = {};
+  // Standard output is a pipe whose reader has gone, as in `program | head -1` after head has ended;
+  // nothing written to it is captured.
+  bool outputToGonePipe = false;
 };
 
 class RunningProgram {
