@@ -116,8 +116,8 @@ class ScriptReader {
   void expressionWord(const std::string& word, int line);
   void openList(const std::string& word, int line);
   void closeList();
-  // Makes or finds the block named `name` for linking into `owner`, or refuses it; null when
-  // nothing may be linked.
+  // Makes or finds the block named `name` for linking into the innermost open list's owner, or
+  // refuses it; null when nothing may be linked.
   FlowChartBlock* blockFor(const std::string& name, int pulseNumber, bool pulseNumberValid, int line);
   FlowChartBlock* pulseNumbered(int number) const;
 
@@ -129,7 +129,8 @@ class ScriptReader {
   std::vector<float> pulseValues_;
   int pulseCount_ = 0;
   int pulseEntryLine_ = 0;
-  bool endOfFile_ = false;
+  // No word is left: the file has ended, reading failed or a stop was requested (ScriptWords::next).
+  bool noWordsLeft_ = false;
   size_t refusalCount_ = 0;
   // The PULSE numbers of loadedPulseIndices, for looking them up.
   std::unordered_set<int> loadedPulses_;
@@ -138,10 +139,15 @@ class ScriptReader {
   // Argument lists open beyond kMaxChartDepth, which are skipped whole.
   long tooDeepLists_ = 0;
   bool tooDeepOpenedWithBracket_ = false;
-  // The PULSE blocks whose inputs are being read (owners of open lists that link). While a script
-  // is read, only a link into one of their argument lists can close a cycle: every other block
-  // made during the load has one consumer, and a PULSE's inputs are read only at its first use, so
-  // a block lies upstream of a PULSE exactly when it is read inside that PULSE's open list.
+  // The PULSE blocks whose argument list has been opened during this load: a PULSE's inputs are
+  // read in its first list only, and any later list of it (a later use, or the same use's list
+  // opened again by a second "(") is skipped.
+  std::unordered_set<const FlowChartBlock*> pulsesWithInputs_;
+  // The PULSE blocks whose inputs are being read (owners of open lists that link). Linking a block
+  // into an open list can close a cycle only when the block is one of these: a new block has no
+  // inputs yet, and the owners of the open lists feed nothing but one another down to the sink,
+  // since each is new or a PULSE in its first list, whose other uses come later (inside its own
+  // list they are refused).
   std::unordered_set<const FlowChartBlock*> openPulses_;
 };
 
@@ -149,7 +155,7 @@ void ScriptReader::readSections() {
   std::string word, previous;
   int line = 0;
   bool reachedEnd = false;
-  while (state_ != State::kDone && !endOfFile_) {
+  while (state_ != State::kDone && !noWordsLeft_) {
     previous.swap(word);
     if (!nextWord(word, line, reachedEnd) || reachedEnd) break;  // the last word is not used
     float value;
@@ -298,12 +304,12 @@ void ScriptReader::readExpression(FlowChartBlock* sink) {
   int line = 0;
   bool reachedEnd = false;
   // Unlike the section reader's, the expression's last word is used even when the file ends in it.
-  while (!lists_.empty() && !endOfFile_) {
+  while (!lists_.empty() && !noWordsLeft_) {
     if (!nextWord(word, line, reachedEnd)) {
-      endOfFile_ = true;
+      noWordsLeft_ = true;
       break;
     }
-    if (reachedEnd) endOfFile_ = true;
+    if (reachedEnd) noWordsLeft_ = true;
     expressionWord(word, line);
   }
   lists_.clear();
@@ -376,7 +382,10 @@ void ScriptReader::openList(const std::string& word, int line) {
   // The argument list of a block that was not linked is read without making anything.
   list.skip = list.ownSkip = parent.ownSkip || !block;
   list.openedWithBracket = contains(word, "]");
-  if (block && !list.skip && block->typeName == "pulse") list.marksOpenPulse = openPulses_.insert(block).second;
+  if (block && block->typeName == "pulse") {
+    if (!pulsesWithInputs_.insert(block).second) list.skip = list.ownSkip = true;
+    if (!list.skip) list.marksOpenPulse = openPulses_.insert(block).second;
+  }
   lists_.push_back(std::move(list));
 }
 

@@ -16,6 +16,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "editor/editor_window.h"
 #include "editor/flow_chart.h"
@@ -62,6 +65,33 @@ std::string allRefusals(const ScriptLoadResult& result) {
   std::string text;
   for (const std::string& line : result.refusals) text += line + "\n";
   return text;
+}
+
+// Whether any block lies upstream of itself.
+bool chartsHoldACycle() {
+  enum Mark { kUnseen, kOnPath, kDone };
+  std::unordered_map<const FlowChartBlock*, Mark> marks;
+  for (const FlowChartBlock* start : allBlocks) {
+    if (marks[start] != kUnseen) continue;
+    // Depth first with an explicit stack: (block, next input to look at).
+    std::vector<std::pair<const FlowChartBlock*, size_t>> path{{start, 0}};
+    marks[start] = kOnPath;
+    while (!path.empty()) {
+      auto& [block, next] = path.back();
+      if (next == block->inputs.size()) {
+        marks[block] = kDone;
+        path.pop_back();
+        continue;
+      }
+      const FlowChartBlock* input = block->inputs[next++];
+      if (marks[input] == kOnPath) return true;
+      if (marks[input] == kUnseen) {
+        marks[input] = kOnPath;
+        path.emplace_back(input, 0);
+      }
+    }
+  }
+  return false;
 }
 
 const char* const kDefaults = "parameter_defaults {\n}\n";
@@ -222,6 +252,8 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
   for (int i = 0; i < 10000; ++i) deepUnclosed += "mul ( ";
 
   const std::string charts = std::string(kDefaults) + "pulses {\n pulse[ 0 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n}\n";
+  const std::string twoPulses = std::string(kDefaults) + "pulses {\n pulse[ 0 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n"
+                                                        " pulse[ 1 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n}\n";
   const HostileCase cases[] = {
       {"empty", "", nullptr, 0, 0, 0},
       {"blanks only", " \n\t \n", nullptr, 0, 0, 0},
@@ -259,6 +291,14 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
                 " pulse[ 1 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n}\nparameters {\n"
                 " in.performe.cameraZoom = pulse[ 0 ] ( sum ( pulse[ 1 ] ( mul ( pulse[ 0 ] ( ) ) ) ) ) \n}\n",
        "PULSE number 0 would feed itself", 1, 2, 1},
+      {"a PULSE's list opened again after the PULSE it feeds",
+       twoPulses + "parameters {\n in.performe.cameraZoom = pulse[ 0 ] ( pulse[ 1 ] ( demotime (  )  )  )\n"
+                   " in.performe.cameraFOV = sum ( pulse[ 1 ] (  ) ( pulse[ 0 ] (  )  )  )\n}\n",
+       nullptr, 2, 2, 1},
+      {"a PULSE's list opened again after the PULSE that feeds it",
+       twoPulses + "parameters {\n in.performe.cameraZoom = pulse[ 1 ] ( pulse[ 0 ] (  ) )\n"
+                   " in.performe.cameraFOV = sum ( pulse[ 0 ] (  ) ( pulse[ 1 ] (  ) ) )\n}\n",
+       nullptr, 2, 2, 1},
       {"one constant chart", std::string(kDefaults) + "pulses {\n}\nparameters {\n in.performe.cameraRoll = float ( 1 ) \n}\n",
        nullptr, 1, 0, 0},
       {"cut off inside a chart", charts + "parameters {\n in.performe.cameraZoom = sum ( demotime (", nullptr, 1, 1, 1},
@@ -290,6 +330,7 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
     EXPECT_EQ(pulseBlocks.size(), c.pulses);
     EXPECT_EQ(sumBlocks.size(), c.sums);
     EXPECT_EQ(pulseLoadValues, nullptr);
+    EXPECT_FALSE(chartsHoldACycle());
     demoTimeSeconds = 0.5f;
     evaluateParameterSinks();
     for (float v : world.scene("performe").values) EXPECT_TRUE(std::isfinite(v));
@@ -511,6 +552,43 @@ TEST(ScriptReader, EveryArgumentIsLinked) {
   EXPECT_NE(written.find(charts), std::string::npos) << written;
   loadText(written);
   EXPECT_EQ(scriptText(), written);
+}
+
+// A PULSE's inputs are read at its first use only, however the brackets after it stand: a list of it
+// opened again, like a later use's list, links nothing, while the PULSE itself is linked at every
+// use (twice into one SUM here). What is read is written back the same and reads back the same.
+TEST(ScriptReader, APulseTakesItsInputsAtItsFirstUseOnly) {
+  EditorTestWorld world({"performe"});
+  const std::string pulses = std::string(kDefaults) + "pulses {\n pulse[ 0 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n"
+                                                      " pulse[ 1 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n"
+                                                      " pulse[ 2 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n}\n";
+  const struct {
+    const char* charts;
+    std::vector<size_t> pulseInputs;  // of PULSE 0, 1, 2
+    size_t sumInputs;                 // of the one SUM
+  } cases[] = {
+      {" in.performe.cameraZoom = sum ( pulse[ 2 ] ( demotime (  ) ) , pulse[ 2 ] (  ) )\n", {0, 0, 1}, 2},
+      {" in.performe.cameraZoom = sum ( pulse[ 2 ] ( demotime (  ) ) ( demotime (  ) ) )\n", {0, 0, 1}, 2},
+      {" in.performe.cameraZoom = pulse[ 0 ] ( pulse[ 1 ] ( demotime (  )  )  )\n"
+       " in.performe.cameraFOV = sum ( pulse[ 1 ] (  ) ( pulse[ 0 ] (  )  )  )\n",
+       {1, 1, 0}, 2},
+      {" in.performe.cameraZoom = pulse[ 1 ] ( pulse[ 0 ] (  ) )\n"
+       " in.performe.cameraFOV = sum ( pulse[ 0 ] (  ) ( pulse[ 1 ] (  ) ) )\n",
+       {0, 1, 0}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charts);
+    const ScriptLoadResult result = loadText(pulses + "parameters {\n" + c.charts + "}\n");
+    EXPECT_TRUE(result.refusals.empty()) << allRefusals(result);
+    EXPECT_FALSE(chartsHoldACycle());
+    ASSERT_EQ(pulseBlocks.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(pulseBlocks[i]->inputs.size(), c.pulseInputs[i]) << "PULSE " << i;
+    ASSERT_EQ(sumBlocks.size(), 1u);
+    EXPECT_EQ(sumBlocks[0]->inputs.size(), c.sumInputs);
+    const std::string written = scriptText();
+    loadText(written);
+    EXPECT_EQ(scriptText(), written);
+  }
 }
 
 // A refused word is shown short and escaped, and a file's refusals stop after a hundred lines.
