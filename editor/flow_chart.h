@@ -7,12 +7,14 @@
 // blocks at start-up; the frame loop calls evaluateParameterSinks once per frame before rendering.
 //
 // Graph invariant: A feeds B exactly when B is in A.outputs, A is in B.inputs and A's window holds a
-// connection to B's window. The graph stays acyclic: the editor and the script reader refuse a link
-// that would close a cycle (isUpstream), and layout and evaluation stop at kMaxChartDepth anyway.
+// connection to B's window. The graph stays acyclic: the editor refuses a link that would close a
+// cycle (isUpstream), and the script reader reads a PULSE's inputs at its first use only and refuses
+// a PULSE inside its own argument list; layout and evaluation stop at kMaxChartDepth anyway.
 // Everything here is free of OpenGL. Main thread only.
 #pragma once
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct EditorWindow;
@@ -94,7 +96,10 @@ class BlockCreationBatch {
 // pointer, or its constant; a sink gives its first input's value. A SIN or PULSE without input
 // works on 0, a sink without input gives 0 (evaluateParameterSinks does not write it).
 float evaluateBlock(const FlowChartBlock* block);
-// Stores every sink's value in its parameter, in list order; a sink without input writes nothing.
+// Stores every sink's value in its parameter, in list order, so a parameter source sees what an
+// earlier sink of the same call wrote; a sink without input writes nothing. The values are those of
+// evaluateBlock on each sink in turn, but a block shared by many charts is evaluated once per call
+// while its value cannot change from chart to chart.
 void evaluateParameterSinks();
 
 float evalSin(const std::vector<float>& values, const FlowChartBlock& block);

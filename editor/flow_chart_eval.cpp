@@ -1,7 +1,9 @@
 // Evaluating the flow charts into the scene parameters.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "editor/editor_window.h"
 #include "editor/flow_chart.h"
@@ -11,49 +13,116 @@ namespace {
 
 float firstValue(const std::vector<float>& values) { return values.empty() ? 0.0f : values.front(); }
 
-// One chart evaluation. A block that feeds several consumers (a shared PULSE) gives the same value
-// to each of them within one evaluation, so its value is kept after the first use: a chart that
-// shares blocks through many levels then costs one visit per block instead of one per path.
-struct Evaluation {
-  std::unordered_map<const FlowChartBlock*, float> shared;
+// A sink without input leaves its parameter as it is.
+bool writesItsParameter(const FlowChartBlock* sink) {
+  return !sink->inputs.empty() && sink->window && sink->window->value;
+}
 
-  float value(const FlowChartBlock* block, int depth) {
-    if (depth > kMaxChartDepth) return 0.0f;
-    const bool isShared = block->outputs.size() > 1;
-    if (isShared) {
-      auto known = shared.find(block);
-      if (known != shared.end()) return known->second;
+// What evaluating a block gave, with what decides where else that value may be used.
+struct Outcome {
+  float value = 0;
+  int height = 0;         // levels below the block that the evaluation went through
+  bool changing = false;  // it read a parameter that a sink of this frame writes
+};
+
+// The evaluation of one frame's charts, one chart at a time, giving the values that evaluating each
+// chart alone in turn gives.
+//
+// Within a chart a block that feeds several consumers (a shared PULSE) gives every one of them the
+// value of its first use, so a chart sharing blocks through many levels costs one visit per block.
+// A later chart of the frame takes that value too where it cannot differ from what the chart alone
+// would compute: no sink of the frame writes a parameter it read; its evaluation cut nothing short
+// at kMaxChartDepth and would not from the depth where the later chart reaches it; and the later
+// chart has cut nothing short so far (its own values then stand, as when it is evaluated alone).
+// So a PULSE shared by every chart is evaluated once per frame, not once per chart.
+class Evaluation {
+ public:
+  // The value pointers that a sink of this frame writes.
+  void noteWrittenPointers(const std::vector<FlowChartBlock*>& sinks) {
+    for (const FlowChartBlock* sink : sinks) {
+      if (writesItsParameter(sink)) written_.insert(sink->window->value);
     }
+  }
+
+  float chartValue(const FlowChartBlock* sink) {
+    ++chart_;
+    chartCut_ = false;
+    return value(sink, 0).value;
+  }
+
+ private:
+  struct Known {
+    unsigned chart = 0;  // the chart whose evaluation gave `inChart` (0: none yet)
+    Outcome inChart;
+    bool inFrame = false;  // `inFrameOutcome` holds for every later chart of the frame
+    Outcome inFrameOutcome;
+  };
+
+  Outcome value(const FlowChartBlock* block, int depth) {
+    if (depth > kMaxChartDepth) {
+      chartCut_ = true;
+      return Outcome();
+    }
+    const bool isShared = block->outputs.size() > 1;
+    Known* known = nullptr;
+    if (isShared) {
+      known = &known_[block];
+      if (known->chart == chart_) return known->inChart;
+      if (known->inFrame && !chartCut_ && depth + known->inFrameOutcome.height <= kMaxChartDepth) {
+        known->chart = chart_;
+        known->inChart = known->inFrameOutcome;
+        return known->inChart;
+      }
+    }
+    Outcome outcome;
     std::vector<float> values;
     values.reserve(block->inputs.size());
-    for (const FlowChartBlock* input : block->inputs) values.push_back(value(input, depth + 1));
-    float result;
-    if (block->maxOutputs == 0) {
-      result = firstValue(values);
-    } else if (block->evaluate) {
-      result = block->evaluate(values, *block);
-    } else if (block->window && block->window->value) {
-      result = *block->window->value;
-    } else {
-      result = block->constant;
+    for (const FlowChartBlock* input : block->inputs) {
+      const Outcome in = value(input, depth + 1);
+      values.push_back(in.value);
+      outcome.height = std::max(outcome.height, in.height + 1);
+      outcome.changing = outcome.changing || in.changing;
     }
-    if (isShared) shared[block] = result;
-    return result;
+    if (block->maxOutputs == 0) {
+      outcome.value = firstValue(values);
+    } else if (block->evaluate) {
+      outcome.value = block->evaluate(values, *block);
+    } else if (block->window && block->window->value) {
+      outcome.value = *block->window->value;
+      outcome.changing = written_.count(block->window->value) != 0;
+    } else {
+      outcome.value = block->constant;
+    }
+    if (known) {
+      known->chart = chart_;
+      known->inChart = outcome;
+      // A value cut short sets chartCut_ on its way.
+      if (!outcome.changing && !chartCut_) {
+        known->inFrame = true;
+        known->inFrameOutcome = outcome;
+      }
+    }
+    return outcome;
   }
+
+  std::unordered_map<const FlowChartBlock*, Known> known_;
+  std::unordered_set<const float*> written_;
+  unsigned chart_ = 0;
+  bool chartCut_ = false;  // the chart being evaluated has cut something short
 };
 
 }  // namespace
 
 float evaluateBlock(const FlowChartBlock* block) {
   Evaluation evaluation;
-  return evaluation.value(block, 0);
+  return evaluation.chartValue(block);
 }
 
 void evaluateParameterSinks() {
+  Evaluation evaluation;
+  evaluation.noteWrittenPointers(parameterSinks);
   for (const FlowChartBlock* sink : parameterSinks) {
-    // A sink without input leaves its parameter as it is.
-    if (sink->inputs.empty() || !sink->window || !sink->window->value) continue;
-    *sink->window->value = evaluateBlock(sink);
+    if (writesItsParameter(sink)) *sink->window->value = evaluation.chartValue(sink);
   }
 }
 

@@ -4,8 +4,8 @@
 // one PULSE with a large upstream that every other chart refers to)
 // and times reading each: into an empty set of charts (the first time in the process, when the heap
 // still grows, and the median of R times) and again over the charts read before (the old ones are
-// deleted first), and the heap the charts take. Run it from the run folder (bench/script_load/run
-// does).
+// deleted first), the heap the charts take, and one frame's evaluation of the charts into the scene
+// parameters (the median of R). Run it from the run folder (bench/script_load/run does).
 //
 //   velmora_script_bench [--charts N] [--repeat R]
 #include <malloc.h>
@@ -118,12 +118,12 @@ int main(int argc, char** argv) {
   const int fd = mkstemp(path);
   if (fd < 0) return 1;
   close(fd);
-  std::printf("\n%-9s %7s %8s %8s %10s %10s %10s %8s\n", "charts", "count", "file MB", "blocks", "first ms",
-              "median ms", "again ms", "heap MB");
+  std::printf("\n%-9s %7s %8s %8s %10s %10s %10s %8s %9s\n", "charts", "count", "file MB", "blocks", "first ms",
+              "median ms", "again ms", "heap MB", "frame ms");
   for (const ChartShape& shape : kShapes) {
     const std::string text = generatedScript(sinkIds, shape, charts);
     std::ofstream(path, std::ios::binary) << text;
-    std::vector<double> first, again;
+    std::vector<double> first, again, frame;
     double heap = 0;
     for (int r = 0; r < repeat; ++r) {
       loadScript("/dev/null");  // no charts
@@ -135,9 +135,13 @@ int main(int argc, char** argv) {
       start = Clock::now();
       loadScript(path);
       again.push_back(msSince(start));
+      start = Clock::now();
+      evaluateParameterSinks();
+      frame.push_back(msSince(start));
     }
-    std::printf("%-9s %7d %8.2f %8zu %10.1f %10.1f %10.1f %8.1f\n", shape.name, charts,
-                text.size() / (1024.0 * 1024.0), allBlocks.size(), first.front(), median(first), median(again), heap);
+    std::printf("%-9s %7d %8.2f %8zu %10.1f %10.1f %10.1f %8.1f %9.2f\n", shape.name, charts,
+                text.size() / (1024.0 * 1024.0), allBlocks.size(), first.front(), median(first), median(again), heap,
+                median(frame));
     std::fflush(stdout);
   }
   unlink(path);

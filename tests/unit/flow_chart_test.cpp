@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "editor/editor_input.h"
@@ -297,4 +298,140 @@ TEST_F(FlowChart, DeeplySharedPulsesEvaluateOncePerBlock) {
   evaluateParameterSinks();
   EXPECT_EQ(world.scene("performe").value("cameraRoll"), 2);
   applyChartFilters();
+}
+
+namespace {
+
+// Counts the evaluations of the SUM blocks it is set on.
+int sumEvaluations = 0;
+float countedSum(const std::vector<float>& values, const FlowChartBlock& block) {
+  ++sumEvaluations;
+  return evalSum(values, block);
+}
+
+// Every parameter of the scenes, by scene key and parameter name, bit for bit.
+std::vector<std::vector<float>> parameterValues(EditorTestWorld& world, const std::vector<std::string>& keys) {
+  std::vector<std::vector<float>> values;
+  for (const std::string& key : keys) values.push_back(world.scene(key).values);
+  return values;
+}
+
+// The frame's evaluation against the reference, one chart alone after the other: both from the
+// same parameter values, and the same values must come out (compared as bits: NaN and -0 too).
+void expectChartByChartValues(EditorTestWorld& world, const std::vector<std::string>& keys) {
+  const std::vector<std::vector<float>> before = parameterValues(world, keys);
+  for (const FlowChartBlock* sink : parameterSinks) {
+    if (!sink->inputs.empty()) *sink->window->value = evaluateBlock(sink);
+  }
+  const std::vector<std::vector<float>> expected = parameterValues(world, keys);
+  for (size_t i = 0; i < keys.size(); ++i) world.scene(keys[i]).values = before[i];
+  evaluateParameterSinks();
+  const std::vector<std::vector<float>> actual = parameterValues(world, keys);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    for (size_t k = 0; k < actual[i].size(); ++k) {
+      EXPECT_EQ(std::memcmp(&actual[i][k], &expected[i][k], sizeof(float)), 0)
+          << keys[i] << " parameter " << k << ": " << actual[i][k] << " against " << expected[i][k];
+    }
+  }
+}
+
+}  // namespace
+
+// N charts on one PULSE fed by a sum of N constants: one frame evaluates the SUM once, not once per
+// chart, so the frame's work grows in step with the blocks (N per chart would grow with N squared).
+TEST_F(FlowChart, AFrameEvaluatesAPulseSharedByEveryChartOnce) {
+  demoTimeSeconds = 0.5f;
+  const std::vector<std::string> sinks = {"in.performe.cameraZoom", "in.performe.cameraFOV",
+                                          "in.bordersWithin.cameraRoll", "in.bordersWithin.glowBlurAmount"};
+  for (int charts : {250, 1000}) {
+    SCOPED_TRACE(charts);
+    deleteAllBlocks();
+    FlowChartBlock* p = pulse({0, 10, 0, 0, 0, 20});
+    FlowChartBlock* sum = make("sum");
+    sum->evaluate = countedSum;
+    for (int i = 0; i < charts; ++i) linkBlocks(constant(0.001f * static_cast<float>(i)), sum);
+    linkBlocks(sum, p);
+    for (int i = 0; i < charts; ++i) linkBlocks(p, make(sinks[static_cast<size_t>(i) % sinks.size()]));
+    sumEvaluations = 0;
+    evaluateParameterSinks();
+    EXPECT_EQ(sumEvaluations, 1);
+    EXPECT_EQ(world.scene("performe").value("cameraZoom"), evaluateBlock(parameterSinks.front()));
+  }
+}
+
+// Where the frame's evaluation may not use a shared block's value again: a parameter source in its
+// upstream reads what an earlier sink of the frame wrote; a chart reaches the shared block so deep
+// that its evaluation is cut short there; a chart has cut short a block in the shared block's
+// upstream before it reaches the shared block. Every case gives what evaluating the charts one by
+// one gives.
+TEST_F(FlowChart, AFrameGivesTheValuesOfEvaluatingChartByChart) {
+  const std::vector<std::string> keys = {"performe", "bordersWithin"};
+  ParameterScene& scene = world.scene("performe");
+  demoTimeSeconds = 0.5f;
+
+  // shared = FOV source + 1, read by a chart before the sink that writes FOV and by one after it.
+  FlowChartBlock* shared = make("sum");
+  linkBlocks(make("out.performe.cameraFOV"), shared);
+  linkBlocks(constant(1), shared);
+  linkBlocks(shared, make("in.performe.cameraZoom"));
+  FlowChartBlock* fov = make("in.performe.cameraFOV");
+  linkBlocks(constant(5), fov);
+  linkBlocks(shared, make("in.performe.cameraRoll"));
+  // A source that no sink writes keeps its shared block's value for the frame.
+  FlowChartBlock* steady = make("sum");
+  steady->evaluate = countedSum;
+  linkBlocks(make("out.performe.cameraPitch"), steady);
+  linkBlocks(steady, make("in.bordersWithin.cameraYaw"));
+  linkBlocks(steady, make("in.bordersWithin.cameraPitch"));
+
+  // deep = 1 + (1 + 1), reached at depth 1 and at depth 999, where its own inputs' inputs lie past
+  // the limit and read 0; then at depth 1 again.
+  FlowChartBlock* deep = make("sum");
+  FlowChartBlock* inner = make("sum");
+  linkBlocks(constant(1), inner);
+  linkBlocks(constant(1), inner);
+  linkBlocks(constant(1), deep);
+  linkBlocks(inner, deep);
+  linkBlocks(deep, make("in.bordersWithin.glowFadeOut"));
+  FlowChartBlock* chain = deep;
+  for (int level = 0; level < kMaxChartDepth - 2; ++level) {
+    FlowChartBlock* next = make("mul");
+    linkBlocks(chain, next);
+    chain = next;
+  }
+  linkBlocks(chain, make("in.bordersWithin.glowBlurZoom"));
+  linkBlocks(deep, make("in.bordersWithin.glowBlurAlpha"));
+  // A chart that cuts `inner` short first (at depth 1000) and then reaches `deep` at depth 2: deep
+  // takes the value its inner has in this chart, 1 + 0.
+  FlowChartBlock* both = make("sum");
+  chain = inner;
+  for (int level = 0; level < kMaxChartDepth - 2; ++level) {
+    FlowChartBlock* next = make("mul");
+    linkBlocks(chain, next);
+    chain = next;
+  }
+  linkBlocks(chain, both);
+  linkBlocks(deep, both);
+  linkBlocks(both, make("in.bordersWithin.glowBlurMode"));
+
+  scene.value("cameraFOV") = 75;
+  expectChartByChartValues(world, keys);
+  EXPECT_EQ(scene.value("cameraZoom"), 76);  // the FOV of the frame before
+  EXPECT_EQ(scene.value("cameraRoll"), 6);   // the FOV the sink before it wrote
+  EXPECT_EQ(world.scene("bordersWithin").value("glowFadeOut"), 3);
+  EXPECT_EQ(world.scene("bordersWithin").value("glowBlurZoom"), 1);  // cut short
+  EXPECT_EQ(world.scene("bordersWithin").value("glowBlurAlpha"), 3);
+  EXPECT_EQ(world.scene("bordersWithin").value("glowBlurMode"), 1);
+  scene.value("cameraFOV") = 75;
+  sumEvaluations = 0;
+  evaluateParameterSinks();
+  EXPECT_EQ(sumEvaluations, 1);
+  EXPECT_EQ(scene.value("cameraRoll"), 6);
+
+  // The same charts with the depth-limited ones first.
+  std::rotate(parameterSinks.begin(), parameterSinks.end() - 3, parameterSinks.end());
+  expectChartByChartValues(world, keys);
+  EXPECT_EQ(world.scene("bordersWithin").value("glowBlurZoom"), 1);
+  EXPECT_EQ(world.scene("bordersWithin").value("glowBlurAlpha"), 3);
+  EXPECT_EQ(world.scene("bordersWithin").value("glowBlurMode"), 1);
 }
