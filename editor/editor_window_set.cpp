@@ -433,11 +433,9 @@ void applyChartFilters() {
     }
   }
   int rows = 0;
-  long budget = layoutBudget(allBlocks.size());
+  ChartLayout layout(allBlocks.size(), -25, 150, 0);
   for (FlowChartBlock* sink : parameterSinks) {
     if (!sink->window->visible) continue;
-    int maxRow = 0;
-    layoutChartWithin(sink, rows, maxRow, -25, 150, 0, 0, budget);
-    rows += maxRow + 2;
+    rows += layout.placeChart(sink, rows) + 2;
   }
 }

@@ -119,8 +119,6 @@ BlockConnection* connectBlocks(EditorWindow* source, EditorWindow* target);
 // block = the block to become an input and candidate = the receiver, found means a cycle.
 void isUpstream(bool& found, const FlowChartBlock* block, const FlowChartBlock* candidate,
                 const FlowChartBlock* origin);
-// True when linking `producer` as an input of `consumer` would close a cycle (also producer == consumer).
-bool wouldCloseCycle(const FlowChartBlock* producer, const FlowChartBlock* consumer);
 // Links `producer` as the next input of `consumer`: the connection, then the outputs and inputs.
 void linkBlocks(FlowChartBlock* producer, FlowChartBlock* consumer);
 
@@ -142,17 +140,31 @@ void deleteAllBlocks();
 
 // Marks the block's window and its whole upstream visible.
 void markUpstreamVisible(FlowChartBlock* block);
-// Places a visible chart right to left: the block at (x, (row + column) * rowStep + y), its k-th
-// input `width / 2 + 80` further left in row + column + k; maxRow grows to inputs + column.
-void layoutChart(FlowChartBlock* block, int row, int& maxRow, float rowStep, float x, float y, int column);
-// The placements that laying out all charts of `blocks` blocks may make in all: every block of charts
-// that share no block is placed, while charts that share a block (placed again for every path to
-// it) cost no more than a fixed amount plus a few placements per block.
-long layoutBudget(size_t blocks);
-// As layoutChart, with every placement also taken from `budget`, which all charts of one layout
-// share; a chart is placed as far as the budget goes.
-void layoutChartWithin(FlowChartBlock* block, int row, int& maxRow, float rowStep, float x, float y, int column,
-                       long& budget);
+// One layout of the visible charts, as the chart filters make it: each chart right to left, a block
+// at (x, (row + column) * rowStep + y), its k-th input `width / 2 + 80` further left in row
+// row + column + k and column column + k. Every visible block is placed, so a chart that shares no
+// block with another chart (nor within itself) is always placed whole. A block reached again (a
+// shared PULSE, whose paths can be exponentially many) is placed again where the later path puts
+// it while an allowance for such repeats lasts: a fixed amount and a few per block. Layout stops
+// at kMaxChartDepth.
+class ChartLayout {
+ public:
+  ChartLayout(size_t blocks, float rowStep, float x, float y);
+  // Places the chart of `sink` from row `row` on; returns the largest inputs + column it reached.
+  int placeChart(FlowChartBlock* sink, int row);
+
+ private:
+  struct Spot {
+    int row;
+    int column;
+    float x;
+  };
+  void place(FlowChartBlock* block, const Spot& spot, int depth, int& maxRow);
+
+  std::unordered_set<const FlowChartBlock*> placed_;
+  long repeatsLeft_;
+  float rowStep_, x_, y_;
+};
 
 int allocateConnectionPickId(BlockConnection* connection);
 void releaseConnectionPickId(int number);

@@ -14,9 +14,11 @@ std::vector<int> freeConnectionPickIds;
 namespace {
 
 constexpr int kFirstConnectionPickId = 100000;
-// At most this many block placements per layoutChart call: a chart that shares PULSE blocks through
-// many levels would otherwise be walked an exponential number of times.
-constexpr long kMaxLayoutVisits = 200000;
+// A layout places a block again for every further path to it, as long as it has these repeats left:
+// a fixed allowance and a few per block. Charts that share PULSE blocks through many levels have
+// exponentially many paths.
+constexpr long kLayoutRepeatAllowance = 200000;
+constexpr long kLayoutRepeatsPerBlock = 4;
 
 template <class T>
 void eraseFirst(std::vector<T*>& list, const T* item) {
@@ -120,13 +122,6 @@ void isUpstream(bool& found, const FlowChartBlock* block, const FlowChartBlock* 
   }
 }
 
-bool wouldCloseCycle(const FlowChartBlock* producer, const FlowChartBlock* consumer) {
-  if (producer == consumer) return true;
-  bool found = false;
-  isUpstream(found, producer, consumer, nullptr);
-  return found;
-}
-
 void linkBlocks(FlowChartBlock* producer, FlowChartBlock* consumer) {
   connectBlocks(producer->window, consumer->window);
   producer->outputs.push_back(consumer);
@@ -146,36 +141,29 @@ void markUpstreamVisible(FlowChartBlock* block) {
   }
 }
 
-namespace {
+ChartLayout::ChartLayout(size_t blocks, float rowStep, float x, float y)
+    : repeatsLeft_(kLayoutRepeatAllowance + kLayoutRepeatsPerBlock * static_cast<long>(blocks)),
+      rowStep_(rowStep),
+      x_(x),
+      y_(y) {}
 
-// `visits` counts this chart's placements, `budget` those left to the whole filtering.
-void layoutLevel(FlowChartBlock* block, int row, int& maxRow, float rowStep, float x, float y, int column,
-                 int depth, long& visits, long& budget) {
-  if (!block->window->visible || depth > kMaxChartDepth || ++visits > kMaxLayoutVisits || --budget < 0) return;
-  const int reach = static_cast<int>(block->inputs.size()) + column;
+int ChartLayout::placeChart(FlowChartBlock* sink, int row) {
+  int maxRow = 0;
+  place(sink, Spot{row, 0, x_}, 0, maxRow);
+  return maxRow;
+}
+
+void ChartLayout::place(FlowChartBlock* block, const Spot& spot, int depth, int& maxRow) {
+  if (!block->window->visible || depth > kMaxChartDepth) return;
+  // The first placement of a block is free; only a repeat draws on the allowance.
+  if (!placed_.insert(block).second && --repeatsLeft_ < 0) return;
+  const int reach = static_cast<int>(block->inputs.size()) + spot.column;
   if (reach > maxRow) maxRow = reach;
-  block->window->x = x;
-  block->window->y = (row + column) * rowStep + y;
-  const float inputX = x - 0.5f * block->window->width - 80;
+  block->window->x = spot.x;
+  block->window->y = static_cast<float>(spot.row + spot.column) * rowStep_ + y_;
+  const float inputX = spot.x - 0.5f * block->window->width - 80;
   for (size_t k = 0; k < block->inputs.size(); ++k) {
-    const int kk = static_cast<int>(k);
-    layoutLevel(block->inputs[k], row + column + kk, maxRow, rowStep, inputX, y, column + kk, depth + 1, visits,
-                budget);
+    const int column = spot.column + static_cast<int>(k);
+    place(block->inputs[k], Spot{spot.row + column, column, inputX}, depth + 1, maxRow);
   }
-}
-
-}  // namespace
-
-void layoutChart(FlowChartBlock* block, int row, int& maxRow, float rowStep, float x, float y, int column) {
-  long visits = 0;
-  long budget = kMaxLayoutVisits;
-  layoutLevel(block, row, maxRow, rowStep, x, y, column, 0, visits, budget);
-}
-
-long layoutBudget(size_t blocks) { return kMaxLayoutVisits + 4 * static_cast<long>(blocks); }
-
-void layoutChartWithin(FlowChartBlock* block, int row, int& maxRow, float rowStep, float x, float y, int column,
-                       long& budget) {
-  long visits = 0;
-  layoutLevel(block, row, maxRow, rowStep, x, y, column, 0, visits, budget);
 }

@@ -262,10 +262,12 @@ TEST_F(FlowChart, CyclesAreFoundAndCannotHangLayoutOrEvaluation) {
   FlowChartBlock* c = make("sum");
   linkBlocks(a, b);
   linkBlocks(b, c);
-  EXPECT_TRUE(wouldCloseCycle(c, a));
-  EXPECT_TRUE(wouldCloseCycle(a, a));
-  EXPECT_FALSE(wouldCloseCycle(make("demotime"), a));
-  bool found = true;
+  // isUpstream(found, block to become an input, receiver): found means the link closes a cycle.
+  bool found = false;
+  isUpstream(found, c, a, nullptr);
+  EXPECT_TRUE(found);
+  isUpstream(found, make("demotime"), a, nullptr);
+  EXPECT_FALSE(found);
   isUpstream(found, a, c, nullptr);
   EXPECT_FALSE(found);
 
@@ -294,7 +296,6 @@ TEST_F(FlowChart, DeeplySharedPulsesEvaluateOncePerBlock) {
   }
   FlowChartBlock* sink = make("in.performe.cameraRoll");
   linkBlocks(previous, sink);
-  EXPECT_FALSE(wouldCloseCycle(previous, sink));
   evaluateParameterSinks();
   EXPECT_EQ(world.scene("performe").value("cameraRoll"), 2);
   applyChartFilters();
@@ -434,4 +435,37 @@ TEST_F(FlowChart, AFrameGivesTheValuesOfEvaluatingChartByChart) {
   EXPECT_EQ(world.scene("bordersWithin").value("glowBlurZoom"), 1);
   EXPECT_EQ(world.scene("bordersWithin").value("glowBlurAlpha"), 3);
   EXPECT_EQ(world.scene("bordersWithin").value("glowBlurMode"), 1);
+}
+
+// 300 charts share a PULSE whose upstream is 2,000 constants: the chart after them shares nothing
+// and is placed whole all the same; so is one SUM of more constants than the allowance for repeats.
+TEST_F(FlowChart, EveryChartThatSharesNoBlockIsPlacedWhole) {
+  FlowChartBlock* p = pulse({0, 10, 0, 0, 0, 20});
+  FlowChartBlock* sum = make("sum");
+  for (int i = 0; i < 2000; ++i) linkBlocks(constant(1), sum);
+  linkBlocks(sum, p);
+  for (int i = 0; i < 300; ++i) linkBlocks(p, make("in.performe.cameraZoom"));
+  FlowChartBlock* four = constant(4);
+  FlowChartBlock* roll = make("in.performe.cameraRoll");
+  linkBlocks(four, roll);
+  applyChartFilters();  // "All Scenes"
+  // Sink at x 150, its input 280 / 2 + 80 further left, in the sink's row.
+  EXPECT_EQ(four->window->x, 150 - 140 - 80);
+  EXPECT_EQ(four->window->y, roll->window->y);
+  EXPECT_LT(roll->window->y, -25 * 300);
+
+  deleteAllBlocks();
+  FlowChartBlock* wide = nullptr;
+  const int constants = 200001;
+  {
+    BlockCreationBatch batch;
+    wide = make("sum");
+    for (int i = 0; i < constants; ++i) linkBlocks(constant(1), wide);
+    linkBlocks(wide, make("in.performe.cameraFOV"));
+  }
+  applyChartFilters();
+  int placed = 0;
+  for (const FlowChartBlock* input : wide->inputs) placed += input->window->x == -172.5f;
+  EXPECT_EQ(placed, constants);
+  EXPECT_EQ(wide->inputs.back()->window->y, -25.0f * 2 * (constants - 1));
 }
