@@ -10,6 +10,8 @@ namespace {
 // Set by the handler, which may run on any thread: a lock-free atomic is safe to use there.
 std::atomic<bool> requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+// Set as the exit path begins; from then on honourStopRequest has nothing left to do.
+std::atomic<bool> underway{false};
 
 void (*stopFunction)() = nullptr;
 
@@ -41,8 +43,11 @@ void installStopRequestHandlers(void (*stop)()) {
 
 bool stopRequested() { return requested.load(); }
 
-void noteStopUnderway() { requested.store(true); }
+void noteStopUnderway() {
+  underway.store(true);
+  requested.store(true);
+}
 
 void honourStopRequest() {
-  if (stopFunction && stopRequested()) stopFunction();
+  if (stopFunction && stopRequested() && !underway.load()) stopFunction();
 }

@@ -7,9 +7,10 @@
 // loads. SDL installs its own handlers only where a signal still has its default action, so
 // installStopRequestHandlers must run before SDL is initialised.
 //
-// A second request while a stop is under way ends the process at once with the signal's default
-// action: the first one cannot be honoured while a library holds the program up (an X teardown that
-// waits for ever, a sound library stuck in its set-up), and the user must still be able to end it.
+// A second request, or any once the exit path has begun, ends the process at once with the signal's
+// default action: the first one cannot be honoured while a library holds the program up (an X
+// teardown that waits for ever, a sound library stuck in its set-up), and the user must still be
+// able to end it.
 #pragma once
 
 // Installs the handler for SIGINT and SIGTERM where a signal has its default action (one that the
@@ -20,10 +21,10 @@ void installStopRequestHandlers(void (*stop)());
 // noteStopUnderway has been called. Long steps check it to give up early.
 bool stopRequested();
 
-// Tells that the process is ending by its own choice (its exit path has begun): from here on a
-// SIGINT or SIGTERM ends it at once, as a second request does.
+// Tells that the process is ending (its exit path has begun): from here on a SIGINT or SIGTERM ends
+// it at once, as a second request does.
 void noteStopUnderway();
 
-// Runs the stop function when a stop has been requested (it ends the process); otherwise, and in a
-// process that installed no handlers, does nothing.
+// Runs the stop function when a stop has been requested (it ends the process); otherwise, once a
+// stop is under way, and in a process that installed no handlers, does nothing.
 void honourStopRequest();

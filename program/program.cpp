@@ -41,8 +41,9 @@ bool contains(const std::string& text, const char* word) { return text.find(word
 
 // Undoes a full-screen mode switch and closes audio on every way out of the process.
 void releaseOnExit() {
-  // The X teardown inside SDL_Quit can wait for ever (a full-screen window someone else unmapped):
-  // a stop signal from here on ends the process at once.
+  // The X teardown inside SDL_Quit can wait for ever (a full-screen window someone else unmapped),
+  // so a stop signal from here on must end the process at once, also on the ways out that do not
+  // pass through exitProgram (a window that cannot open, a driver that lacks what the drawing needs).
   noteStopUnderway();
   if (currentApp && currentApp->soundSystemCreated) {
     currentApp->soundSystemCreated = false;
@@ -95,6 +96,9 @@ void applyCommandLine(const std::string& commandLine) {
 }
 
 void exitProgram() {
+  // Exit handlers registered after releaseOnExit run before it (the blocks', Mesa's): a stop signal
+  // while any of them runs must end the process at once as well.
+  noteStopUnderway();
   if (keyTracker) {
     delete keyTracker;
     keyTracker = nullptr;

@@ -18,7 +18,8 @@ int resolutionCodeFromCommandLine(const std::string& commandLine);
 // The window size for a resolution code; unknown codes give 512 x 384.
 void resolutionSize(int code, int* width, int* height);
 
-// Deletes the key tracker and ends the process with code 0.
+// Counts the stop as under way (platform/stop_request.h), deletes the key tracker and ends the
+// process with code 0.
 [[noreturn]] void exitProgram();
 
 // Joins argv[1 ..] with single spaces (the program name is not part of the text).
