@@ -1,5 +1,6 @@
 // Making and deleting flow-chart blocks, each with its window (and a PULSE's properties panel).
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <unordered_map>
 
@@ -38,20 +39,30 @@ struct BlockKind {
   std::vector<FlowChartBlock*>* list;
 };
 
+// Every list that holds blocks: the kinds' lists and allBlocks.
+std::array<std::vector<FlowChartBlock*>*, 9> blockLists() {
+  return {&pulseBlocks, &sinBlocks, &mulBlocks, &sumBlocks, &demoTimeBlocks, &floatBlocks, &parameterSources,
+          &parameterSinks, &allBlocks};
+}
+
 // The program ends through exit() with its charts loaded, and the block lists, which hold the only
-// pointers to the blocks, go with the other globals after the exit handlers: the blocks (with their
-// windows and connections) are freed by a handler before that.
-void deleteBlocksAtExit() { deleteAllBlocks(); }
+// pointers to the blocks, go with the other globals after the exit handlers. A handler hands them
+// to a holder that is never destroyed, so that the blocks (with their windows and connections) stay
+// reachable to the end without being freed one by one: a script of millions of blocks would
+// otherwise hold the exit up for seconds.
+void keepBlocksAtExit() {
+  static auto* const kept = new std::vector<std::vector<FlowChartBlock*>>;
+  for (std::vector<FlowChartBlock*>* list : blockLists()) kept->push_back(std::move(*list));
+}
 
 // The steps every creator shares; `title` is the window's text. Null when there is no template.
 FlowChartBlock* makeBlock(const BlockKind& kind, const std::string* title, const std::string& typeName,
                           EditorWindow** templateOut) {
   EditorWindow* t = findTemplateWindow();
   if (!t) return nullptr;
-  // Registered with the first block, after every global the deletion uses was made, so it runs
-  // before they go.
-  static const bool deletedAtExit = std::atexit(deleteBlocksAtExit) == 0;
-  (void)deletedAtExit;
+  // Registered with the first block, after the block lists were made, so it runs before they go.
+  static const bool exitHandlerRegistered = std::atexit(keepBlocksAtExit) == 0;
+  (void)exitHandlerRegistered;
   FlowChartBlock* block = new FlowChartBlock;
   block->maxInputs = kind.maxInputs;
   block->maxOutputs = kind.maxOutputs;
@@ -281,10 +292,7 @@ void deleteAllBlocks() {
   }
   destroyWindows(windows);
   for (FlowChartBlock* block : allBlocks) delete block;
-  for (auto* list : {&pulseBlocks, &sinBlocks, &mulBlocks, &sumBlocks, &demoTimeBlocks, &floatBlocks,
-                     &parameterSources, &parameterSinks, &allBlocks}) {
-    list->clear();
-  }
+  for (std::vector<FlowChartBlock*>* list : blockLists()) list->clear();
   connectionPickIds.clear();
   freeConnectionPickIds.clear();
 }

@@ -7,6 +7,7 @@ namespace {
 std::atomic<bool> open{false};
 std::atomic<size_t> allocationCount{0};
 std::atomic<size_t> largestSize{0};
+std::atomic<size_t> releaseCount{0};
 
 }  // namespace
 
@@ -18,11 +19,14 @@ extern "C" void __sanitizer_malloc_hook(const volatile void*, size_t size) {
   while (size > seen && !largestSize.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
   }
 }
-extern "C" void __sanitizer_free_hook(const volatile void*) {}
+extern "C" void __sanitizer_free_hook(const volatile void*) {
+  if (open.load(std::memory_order_relaxed)) releaseCount.fetch_add(1, std::memory_order_relaxed);
+}
 
 AllocationWatch::AllocationWatch() {
   allocationCount = 0;
   largestSize = 0;
+  releaseCount = 0;
   open = true;
 }
 
@@ -33,3 +37,5 @@ bool AllocationWatch::watching() const { return allocationCount.load() > 0; }
 size_t AllocationWatch::largest() const { return largestSize.load(); }
 
 size_t AllocationWatch::count() const { return allocationCount.load(); }
+
+size_t AllocationWatch::releases() const { return releaseCount.load(); }

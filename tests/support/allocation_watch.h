@@ -1,6 +1,6 @@
-// Test support: how many allocations were made while a watch is open and the largest of them, as seen by
-// AddressSanitizer's allocation hook. Without the sanitizer nothing reports allocations and
-// `watching()` stays false; tests then skip what they would conclude from the figure.
+// Test support: how many allocations and releases were made while a watch is open and the largest
+// allocation, as seen by AddressSanitizer's allocation hooks. Without the sanitizer nothing reports
+// allocations and `watching()` stays false; tests then skip what they would conclude from the figure.
 #pragma once
 
 #include <cstddef>
@@ -18,4 +18,6 @@ class AllocationWatch {
   size_t largest() const;
   // The number of allocations since the watch opened.
   size_t count() const;
+  // The number of releases since the watch opened.
+  size_t releases() const;
 };

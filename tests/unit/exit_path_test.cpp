@@ -1,20 +1,32 @@
 // The programs' way out: once the exit path has begun, a stop signal during any exit handler ends the
-// process at once by the signal, and a stop request is not honoured a second time.
+// process at once by the signal, and a stop request is not honoured a second time; the charts loaded
+// when the process exits are neither freed one by one (millions of blocks would hold the exit up)
+// nor lost (the sanitized build's leak check at exit).
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <string>
 
+#include "editor/flow_chart.h"
+#include "editor/script_file.h"
 #include "platform/stop_request.h"
 #include "program/program.h"
+#include "support/allocation_watch.h"
+#include "support/editor_scenes.h"
+#include "support/gl_test_window.h"
 
 namespace {
 
 // Exit codes of the child processes that tell what went wrong.
 constexpr int kHandlerWentOn = 40;  // the late exit handler returned from its signal or request
 constexpr int kNotEnded = 41;       // the exit path returned
+constexpr int kNotLoaded = 42;      // the chart was not made
+constexpr int kFreedOneByOne = 43;  // the exit freed about as many blocks as were loaded, or more
 
 // What the late exit handler does: raise this signal, or (0) call honourStopRequest.
 int lateSignal = 0;
@@ -64,3 +76,50 @@ TEST(ExitPath, OnceUnderwayASignalEndsItAndAStopRequestIsNotHonouredAgain) {
     EXPECT_EXIT(exitWithLateHandler(c.startedBySignal, c.lateSignal), c.ending, "");
   }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+
+namespace {
+
+constexpr int kSummands = 2000;
+AllocationWatch* exitWatch = nullptr;
+// Lives to the end, as the program's demo object does.
+EditorTestWorld* world = nullptr;
+
+// Registered before the first block is made, so it runs after the block lists' exit handler.
+void failWhenBlocksWereFreed() {
+  if (exitWatch->releases() < static_cast<size_t>(kSummands)) return;
+  std::fprintf(stderr, "%zu releases in the exit handlers\n", exitWatch->releases());
+  std::_Exit(kFreedOneByOne);
+}
+
+// Loads a chart of kSummands constants into a sum and exits as the program does, with it loaded.
+[[noreturn]] void exitWithAChartLoaded() {
+  std::atexit(failWhenBlocksWereFreed);
+  world = new EditorTestWorld({"performe"});
+  std::string script = "parameter_defaults {\n}\npulses {\n}\n"
+                       "parameters {\n in.performe.cameraFOV = sum ( float ( 1 )";
+  for (int i = 1; i < kSummands; ++i) script += " , float ( 1 )";
+  script += " ) \n}\n";
+  const std::string path = testOutputDir() + "/exit_path_chart.scr";
+  std::ofstream(path, std::ios::binary) << script;
+  loadScript(path);
+  if (floatBlocks.size() != static_cast<size_t>(kSummands)) std::_Exit(kNotLoaded);
+  exitWatch = new AllocationWatch;
+  std::exit(0);
+}
+
+}  // namespace
+
+TEST(ExitPath, ChartsLoadedAtExitAreKeptNotFreed) {
+  // In a fresh process, so that the block lists' exit handler is registered after the check.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(exitWithAChartLoaded(), testing::ExitedWithCode(0), "")
+      << "the blocks were freed one by one at exit, or lost (leak report)";
+}
+
+#else
+
+TEST(ExitPath, ChartsLoadedAtExitAreKeptNotFreed) { GTEST_SKIP() << "not a sanitized build"; }
+
+#endif

@@ -309,8 +309,8 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
     // Loaded once more in a process of its own that ends as the program does, through exit() with the
-    // charts loaded: whatever the reader made must be freed then, also on every refusal path (the
-    // sanitized build checks for leaks at exit and fails the process on one).
+    // charts loaded: whatever the reader made must still be reachable then, also on every refusal
+    // path (the sanitized build checks for leaks at exit and fails the process on one).
     EXPECT_EXIT(
         {
           testing::internal::CaptureStdout();
@@ -318,7 +318,7 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
           std::exit(0);
         },
         testing::ExitedWithCode(0), "")
-        << "blocks left unfreed at exit";
+        << "blocks lost at exit";
     ScriptLoadResult result = loadText(c.text, "hostile.scr");
     EXPECT_TRUE(result.opened);
     if (c.refusal) {
