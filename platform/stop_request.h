@@ -9,8 +9,8 @@
 //
 // A second request, or any once the exit path has begun, ends the process at once with the signal's
 // default action: the first one cannot be honoured while a library holds the program up (an X
-// teardown that waits for ever, a sound library stuck in its set-up), and the user must still be
-// able to end it.
+// teardown that waits for ever, SDL's full-screen window opening that waits for another program's
+// pointer grab, a sound library stuck in its set-up), and the user must still be able to end it.
 #pragma once
 
 // Installs the handler for SIGINT and SIGTERM where a signal has its default action (one that the
