@@ -15,7 +15,8 @@ std::atomic<bool> underway{false};
 
 void (*stopFunction)() = nullptr;
 
-void noteStopRequest(int signalNumber) {
+// Notes the first request; ends the process at a later one, or at any once the exit is under way.
+void noteRequestOrEnd(int signalNumber) {
   if (!requested.exchange(true)) return;
   // A stop is already under way and has not finished: it may be held up for good (a library that
   // waits inside its shutdown or its set-up), so this request ends the process at once, as the
@@ -27,13 +28,17 @@ void noteStopRequest(int signalNumber) {
 
 }  // namespace
 
+// The model converter's handlers (engine/file_access.cpp) are set up apart from these: that tool
+// has no exit path to take, so its handler removes its temporary file and ends the process in the
+// handler itself, where this one leaves the stop to the program's exit path, which must undo a
+// full-screen mode switch. Neither layer may use the other's code.
 void installStopRequestHandlers(void (*stop)()) {
   stopFunction = stop;
   for (int signalNumber : {SIGINT, SIGTERM}) {
     struct sigaction current {};
     if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
-    action.sa_handler = noteStopRequest;
+    action.sa_handler = noteRequestOrEnd;
     sigemptyset(&action.sa_mask);
     // Calls that the signal interrupts go on, as they would without a handler.
     action.sa_flags = SA_RESTART;
