@@ -87,19 +87,28 @@ std::string temporaryNameFor(const std::string& target) {
 
 // The temporary file of the replacement under way, for the stop-signal handler: the name is copied
 // in before `temporaryPending` is set and left alone until it is cleared, both with the stop signals
-// held back, so the handler sees either no file or a whole name of a file that exists.
+// held back in the replacing thread. A handler running on that thread therefore sees either no file
+// or a whole name of a file that exists; one running on another thread could see a name half
+// written, which is why removeTemporaryFileOnStopSignals is for single-threaded processes.
 char pendingTemporary[PATH_MAX];
 std::atomic<bool> temporaryPending{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void removePendingTemporaryAndEnd(int signalNumber) {
   if (temporaryPending.load()) ::unlink(pendingTemporary);
-  // The handler was reset to the default action as it was called; the signal, blocked until the
-  // handler returns, then ends the process as it would have without the handler.
+  // Both stop signals are held back while the handler runs. Each one that still leads here gets its
+  // default action back, so that one arriving meanwhile ends the process when the handler returns
+  // instead of running the handler again: the process ends by one of the signals then pending.
+  for (int stop : {SIGINT, SIGTERM}) {
+    struct sigaction current {};
+    if (sigaction(stop, nullptr, &current) == 0 && current.sa_handler == removePendingTemporaryAndEnd) {
+      signal(stop, SIG_DFL);
+    }
+  }
   raise(signalNumber);
 }
 
-// Holds SIGINT and SIGTERM back in this thread while it lives.
+// Holds SIGINT and SIGTERM back in the calling thread (and no other) while it lives.
 class StopSignalsHeld {
  public:
   StopSignalsHeld() {
@@ -200,17 +209,19 @@ bool replaceFile(const std::string& path, const void* bytes, size_t size, std::s
   return ok;
 }
 
+// The set-up of the program's stop-request handler (platform/stop_request.cpp) takes the same steps,
+// but the two cannot share code: the platform layer lies beside the engine, not below it. Nor do the
+// handlers act alike: that one notes a request and stays for a second one, the program ending by
+// its own exit path; this one ends the process at once.
 void removeTemporaryFileOnStopSignals() {
   for (int signalNumber : {SIGINT, SIGTERM}) {
     struct sigaction current {};
     if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
     action.sa_handler = removePendingTemporaryAndEnd;
-    // The other stop signal waits too, so that the handler runs once.
     sigemptyset(&action.sa_mask);
     sigaddset(&action.sa_mask, SIGINT);
     sigaddset(&action.sa_mask, SIGTERM);
-    action.sa_flags = SA_RESETHAND;
     sigaction(signalNumber, &action, nullptr);
   }
 }

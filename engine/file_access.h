@@ -24,6 +24,8 @@ bool replaceFile(const std::string& path, const void* bytes, size_t size, std::s
 
 // Makes SIGINT and SIGTERM, where they have their default action, remove the temporary file of a
 // replaceFile under way before they end the process as they otherwise would: an interrupted
-// replacement then leaves nothing behind. For a process that replaces one file at a time; a signal
-// the process was started with ignored stays ignored.
+// replacement then leaves nothing behind. The first of them to come does so and ends the process;
+// one that comes meanwhile finds the default action. For a single-threaded process that replaces one
+// file at a time: replaceFile holds the signals back only in its own thread while it records the
+// file's name. A signal the process was started with ignored stays ignored.
 void removeTemporaryFileOnStopSignals();

@@ -555,13 +555,25 @@ std::set<std::string> hiddenNames(const std::string& folder) {
 struct InterruptedConversion {
   bool reachedFlush = false;          // the converter came to flush its temporary file
   std::set<std::string> hiddenThen;   // the hidden names beside the output at that moment
+  int removals = 0;                   // files it removed after the first signal (unlink calls)
   int status = 0;                     // how it ended (waitpid)
 };
 
+bool removesAFile(long call) {
+#ifdef SYS_unlink
+  if (call == SYS_unlink) return true;
+#endif
+  return call == SYS_unlinkat;
+}
+
 // Runs the command-line converter with its system calls traced and sends it `signal` as it begins
 // to flush its temporary file to disk (its one fsync call): the file is then completely written
-// beside the output and not yet renamed. The signal arrives once the converter runs on untraced.
-InterruptedConversion convertInterruptedAtFlush(const std::string& in, const std::string& out, int signal) {
+// beside the output and not yet renamed. `meanwhile` (unless 0) follows as the handler of the first
+// begins to remove that file. It goes to the converter's thread, as raise() sends the handler's own
+// signal: of two signals pending so the kernel delivers the lower-numbered first, while one sent to
+// the whole process would wait behind the handler's. The converter runs traced to its end.
+InterruptedConversion convertInterruptedAtFlush(const std::string& in, const std::string& out, int signal,
+                                                int meanwhile) {
   InterruptedConversion result;
   const std::string path = std::string(VELMORA_BIN_DIR) + "/velmora_convert";
   std::vector<std::string> arguments = {path, in, out};
@@ -593,16 +605,16 @@ InterruptedConversion convertInterruptedAtFlush(const std::string& in, const std
       continue;
     }
     __ptrace_syscall_info call{};
-    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call) <= 0 || call.op != PTRACE_SYSCALL_INFO_ENTRY ||
-        call.entry.nr != SYS_fsync) {
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call) <= 0 || call.op != PTRACE_SYSCALL_INFO_ENTRY) {
       continue;
     }
-    result.reachedFlush = true;
-    result.hiddenThen = hiddenNames(out.substr(0, out.rfind('/')));
-    kill(pid, signal);
-    ptrace(PTRACE_DETACH, pid, nullptr, 0);
-    waitpid(pid, &status, 0);
-    break;
+    if (!result.reachedFlush && call.entry.nr == SYS_fsync) {
+      result.reachedFlush = true;
+      result.hiddenThen = hiddenNames(out.substr(0, out.rfind('/')));
+      kill(pid, signal);
+    } else if (result.reachedFlush && removesAFile(static_cast<long>(call.entry.nr))) {
+      if (++result.removals == 1 && meanwhile != 0) syscall(SYS_tgkill, pid, pid, meanwhile);
+    }
   }
   result.status = status;
   return result;
@@ -611,26 +623,34 @@ InterruptedConversion convertInterruptedAtFlush(const std::string& in, const std
 }  // namespace
 
 // SIGINT or SIGTERM while the converter writes its output ends it as the signal would end any
-// program, and leaves neither its temporary file nor any change to an existing output behind.
+// program, and leaves neither its temporary file nor any change to an existing output behind. A
+// second stop signal that comes while the first one's handler runs does not run the handler again:
+// one of the two ends the converter.
 TEST(ModelConverter, AStopSignalWhileWritingLeavesNoTemporaryFile) {
   const struct {
     const char* name;
     int signal;
+    int meanwhile;
     bool outputExists;
-  } cases[] = {{"SIGTERM, a new output", SIGTERM, false}, {"SIGINT, an existing output", SIGINT, true}};
+  } cases[] = {{"SIGTERM, a new output", SIGTERM, 0, false},
+               {"SIGINT, an existing output", SIGINT, 0, true},
+               {"SIGTERM, then SIGINT as its handler runs", SIGTERM, SIGINT, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string folder = tempPath(std::string("interrupted-") + std::to_string(c.signal));
+    const std::string folder = tempPath(std::string("interrupted-") + std::to_string(c.signal) + "-" +
+                                        std::to_string(c.meanwhile));
     mkdir(folder.c_str(), 0755);
     const std::string in = folder + "/m.ac", out = folder + "/m.a3d";
     std::ofstream(in) << kFixture;
     if (c.outputExists) std::ofstream(out) << "old contents";
     const std::string before = describe(folder) + describe(out);
 
-    const InterruptedConversion run = convertInterruptedAtFlush(in, out, c.signal);
+    const InterruptedConversion run = convertInterruptedAtFlush(in, out, c.signal, c.meanwhile);
     ASSERT_TRUE(run.reachedFlush) << "the converter ended before it flushed its output";
     EXPECT_EQ(run.hiddenThen.size(), 1u) << "the temporary file beside the output as the signal came";
-    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) << "wait status " << run.status;
+    EXPECT_EQ(run.removals, 1) << "the handler runs once";
+    EXPECT_TRUE(WIFSIGNALED(run.status) && (WTERMSIG(run.status) == c.signal || WTERMSIG(run.status) == c.meanwhile))
+        << "wait status " << run.status;
     EXPECT_EQ(hiddenNames(folder), std::set<std::string>());
     EXPECT_EQ(describe(folder) + describe(out), before);
   }
