@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -73,6 +74,33 @@ bool waitForWriteCalls(pid_t pid, long count, int timeoutMs) {
   return false;
 }
 
+// True when the process's main thread waits in poll() without a time limit. /proc/<pid>/syscall
+// holds the number of the call it waits in and the call's arguments.
+bool waitsInEndlessPoll(pid_t pid) {
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string descriptors, count, limit;
+  if (!(call >> number >> descriptors >> count >> limit)) return false;
+  const unsigned long limitValue = std::stoul(limit, nullptr, 16);
+#ifdef SYS_poll
+  if (number == SYS_poll) return static_cast<int>(limitValue) == -1;
+#endif
+  // Where the C library's poll() is ppoll(), no time limit is a null timespec.
+  return number == SYS_ppoll && limitValue == 0;
+}
+
+// Waits until the exit is held up in SDL's X teardown, which unmaps the program's window as it
+// begins and then waits, with no time limit, for the notice that the full-screen window went (read
+// before, so it never comes). False when the program ends first or `timeoutMs` passes.
+bool waitForHeldExit(RunningProgram& program, unsigned long window, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (program.running() && std::chrono::steady_clock::now() < deadline) {
+    if (!windowMapped(window) && waitsInEndlessPoll(program.pid())) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 }  // namespace
 
 // The program plays full screen; another client unmaps its full-screen window, and then a stop
@@ -107,9 +135,8 @@ TEST(ProgramStop, AStopSignalEndsAnExitThatCannotFinish) {
     } else {
       ASSERT_TRUE(sendKey(window, "key", "Escape"));
     }
-    // Long enough for the frame loop to see the request and begin the exit, even on a loaded machine.
-    std::this_thread::sleep_for(std::chrono::seconds(10));
-    ASSERT_TRUE(program.running()) << "the exit finished: the unmapped window no longer holds it up";
+    ASSERT_TRUE(waitForHeldExit(program, window, kStartTimeoutMs))
+        << (program.running() ? "the exit did not begin" : "the exit finished: the unmapped window no longer holds it up");
 
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(program.pid(), c.endingSignal), 0);

@@ -145,6 +145,12 @@ bool unmapWindow(unsigned long window) {
   return vanishedWindowErrors == errorsBefore;
 }
 
+bool windowMapped(unsigned long window) {
+  DisplayConnection c;
+  XWindowAttributes attributes;
+  return c.display && XGetWindowAttributes(c.display, window, &attributes) && attributes.map_state != IsUnmapped;
+}
+
 bool sendCloseRequest(unsigned long window) {
   DisplayConnection c;
   if (!c.display) return false;

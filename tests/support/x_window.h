@@ -25,6 +25,8 @@ WindowSize windowSize(unsigned long window);
 std::vector<unsigned long> fullScreenWindows();
 // Unmaps the window, as another client can (xdotool windowunmap); false when it does not exist.
 bool unmapWindow(unsigned long window);
+// True while the window is mapped; false when it is unmapped or does not exist.
+bool windowMapped(unsigned long window);
 // Sends the window manager's close request (WM_DELETE_WINDOW), as a window's close button does.
 bool sendCloseRequest(unsigned long window);
 // Key events sent to the window ("key" for a press and a release, "keydown" or "keyup") of a key
