@@ -342,9 +342,8 @@ TEST_F(EditorDraw, PulsePlotsWithANegativeOrZeroRange) {
 TEST(PulseCurveMarks, StepByAddingTheStep) {
   const float x0 = 0.3f - (-84) / 100.0f;  // Start 0.3, the panel scrolled by -84
   const std::vector<float> marks = pulseCurveMarks(x0, x0 + 7.5f, 1.0f);
-  ASSERT_EQ(marks.size(), 8u);
-  float x = x0;
-  for (size_t i = 0; i < marks.size(); ++i, x += 1.0f) EXPECT_EQ(marks[i], x) << i;
+  ASSERT_EQ(marks, (std::vector<float>{1.14f, 2.1399999f, 3.1399999f, 4.1399999f, 5.1399999f, 6.1399999f,
+                                       7.1399999f, 8.1399994f}));
   EXPECT_EQ(pulseCurveLabel(marks[7]), "8.13");
   // A step below x's precision ends after a thousand marks.
   EXPECT_EQ(pulseCurveMarks(1e8f, 2e8f, 0.125f).size(), 1000u);

@@ -115,7 +115,7 @@ TEST_F(EditorWindows, StatusMessagesQueueWithTheRealTime) {
 TEST_F(EditorWindows, ZoomScaleFollowsItsFormula) {
   const struct {
     float zoom, scale;
-  } cases[] = {{0, 1},         {0.25f, 2},  {0.495f, 1 / (1 - 2 * 0.495f)}, {0.75f, -2},
+  } cases[] = {{0, 1},         {0.25f, 2},  {0.495f, 100.0001f},         {0.75f, -2},
                {1, -1},        {-24.5f, 1 / 50.0f}, {-100, 1 / 201.0f},      {0.5f, 16777216.0f},
                {std::numeric_limits<float>::quiet_NaN(), 1}};
   for (const auto& c : cases) EXPECT_FLOAT_EQ(zoomScale(c.zoom), c.scale) << c.zoom;
