@@ -451,10 +451,10 @@ TEST(ProgramEndToEnd, ClosedStandardDescriptorsLeaveThePlayAsItIs) {
   }
 }
 
-// Two endings that are neither a key nor a stop signal, as README describes them. Standard output a
-// pipe whose reader has gone (`velmora_direct | head -1`): the next line written ends the program by
-// SIGPIPE, as any command-line program, instead of playing on unseen. The X display lost while the
-// demo plays: Xlib's own line and exit code 1, not a hang in the shutdown or a success code.
+// Two endings that are neither a key nor a stop signal. Standard output a pipe whose reader has gone
+// (`velmora_direct | head -1`): the next line written ends the program by SIGPIPE, as any
+// command-line program, instead of playing on unseen. The X display lost while the demo plays:
+// Xlib's own line and exit code 1, not a hang in the shutdown or a success code.
 TEST(ProgramEndToEnd, AGoneOutputReaderAndALostDisplayEndTheProgram) {
   {
     SCOPED_TRACE("output pipe");
