@@ -14,8 +14,8 @@
 #include "engine/png_file.h"
 #include "framework/main_demo.h"
 #include "program/demo_scenes.h"
-#include "support/mp3_fixture.h"
 #include "support/run_program.h"
+#include "support/scratch_files.h"
 #include "support/scene_checks.h"
 #include "support/scene_harness.h"
 

@@ -18,6 +18,7 @@
 #include "framework/main_demo.h"
 #include "hold_display.h"
 #include "support/mp3_fixture.h"
+#include "support/scratch_files.h"
 #include "support/run_program.h"
 #include "support/settings_dialog_driver.h"
 #include "support/x_window.h"

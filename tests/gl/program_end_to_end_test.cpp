@@ -20,6 +20,7 @@
 #include "program/program.h"
 #include "hold_display.h"
 #include "support/mp3_fixture.h"
+#include "support/scratch_files.h"
 #include "support/run_program.h"
 #include "support/scene_harness.h"
 #include "support/settings_dialog_driver.h"

@@ -15,8 +15,8 @@
 #include <sstream>
 #include <thread>
 
-#include "support/mp3_fixture.h"
 #include "support/run_program.h"
+#include "support/scratch_files.h"
 #include "support/x_server.h"
 #include "support/x_window.h"
 

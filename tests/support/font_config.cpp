@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "support/mp3_fixture.h"
+#include "support/scratch_files.h"
 
 std::string fontConfigFolder(const std::string& name) { return scratchFilePath("fontconfig-" + name) + "/fonts"; }
 

@@ -17,10 +17,3 @@ std::vector<unsigned char> encodeToneMp3(double seconds, int sampleRate, int cha
 // Encodes the tone and writes it to `path` (the file is replaced); false on failure.
 bool writeToneMp3(const std::string& path, double seconds, int sampleRate, int channels,
                   double frequencyHz = 440.0);
-
-// A path for a scratch file named `name` in a folder of this test process's own under the system's
-// temporary folder (made on first use, removed with everything in it when the process ends).
-std::string scratchFilePath(const std::string& name);
-
-// Writes `bytes` to `path` (replacing the file); false on failure. Handy for damaged files.
-bool writeBytes(const std::string& path, const std::vector<unsigned char>& bytes);

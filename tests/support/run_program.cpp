@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "support/mp3_fixture.h"
+#include "support/scratch_files.h"
 
 namespace {
 

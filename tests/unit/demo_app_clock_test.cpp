@@ -7,6 +7,7 @@
 
 #include "framework/demo_app.h"
 #include "support/mp3_fixture.h"
+#include "support/scratch_files.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "engine/mesh_file.h"
 #include "support/allocation_watch.h"
 #include "support/gl_test_window.h"
-#include "support/mp3_fixture.h"
 #include "support/run_program.h"
+#include "support/scratch_files.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // how much sound has been consumed), then briefly against the real-time outputs.
 #include "platform/music.h"
 #include "support/mp3_fixture.h"
+#include "support/scratch_files.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 // files, and calls made out of order. Everything runs on the manual output, so nothing waits.
 #include "support/allocation_watch.h"
 #include "support/mp3_fixture.h"
+#include "support/scratch_files.h"
 #include "platform/music.h"
 #include "engine/random.h"
 
