@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 
@@ -21,6 +22,11 @@ std::string scratchFilePath(const std::string& name) {
   };
   static ScratchFolder folder;
   return (folder.path / name).string();
+}
+
+std::string freshScratchFilePath(const std::string& name) {
+  static std::atomic<long> given{0};
+  return scratchFilePath(std::to_string(++given) + "-" + name);
 }
 
 bool writeBytes(const std::string& path, const std::vector<unsigned char>& bytes) {

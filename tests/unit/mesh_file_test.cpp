@@ -12,15 +12,9 @@
 #include <fstream>
 #include <future>
 
-#include "support/gl_test_window.h"
+#include "support/scratch_files.h"
 
 namespace {
-
-std::string tempPath(const std::string& name) {
-  std::string folder = testOutputDir() + "/mesh_file";
-  mkdir(folder.c_str(), 0755);
-  return folder + "/" + std::to_string(getpid()) + "_" + name;
-}
 
 void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -192,15 +186,15 @@ TEST(MeshFile, DamagedImagesAreRefusedWithoutReadingOutside) {
 // reads a model file once for every cube); every read returns the code. A file that fails
 // differently later gets its new line.
 TEST(MeshFile, ReadingReportsEachFailingFileOnce) {
-  const std::string missing = tempPath("missing.a3d");
+  const std::string missing = freshScratchFilePath("missing.a3d");
   std::remove(missing.c_str());
   // A folder opens like a file on Linux; it is refused the same way.
-  const std::string folder = tempPath("folder.a3d");
+  const std::string folder = freshScratchFilePath("folder.a3d");
   mkdir(folder.c_str(), 0755);
-  const std::string empty = tempPath("empty.a3d");
+  const std::string empty = freshScratchFilePath("empty.a3d");
   writeFile(empty, "");
   const std::string shortHeader("000\0\0\0\0\0\5\0\0\0", 12);
-  const std::string shortFile = tempPath("short.a3d");
+  const std::string shortFile = freshScratchFilePath("short.a3d");
   writeFile(shortFile, shortHeader);
   const struct {
     std::string path;
@@ -231,7 +225,7 @@ TEST(MeshFile, ReadingReportsEachFailingFileOnce) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "ERROR: file " + empty + " is too short for a mesh header (12 bytes)\n");
 
-  const std::string good = tempPath("good.a3d");
+  const std::string good = freshScratchFilePath("good.a3d");
   std::vector<unsigned char> bytes = encodeMeshFile(sampleMesh(), 0, 0);
   writeFile(good, std::string(bytes.begin(), bytes.end()));
   EXPECT_EQ(readMeshFile(good, mesh), 0);
@@ -241,7 +235,7 @@ TEST(MeshFile, ReadingReportsEachFailingFileOnce) {
 // A named pipe that nobody writes to is no file either: it is refused at once instead of
 // blocking the reader.
 TEST(MeshFile, ReadingANamedPipeNeitherBlocksNorReads) {
-  const std::string pipe = tempPath("pipe.a3d");
+  const std::string pipe = freshScratchFilePath("pipe.a3d");
   std::remove(pipe.c_str());
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   testing::internal::CaptureStdout();

@@ -1,7 +1,5 @@
 // World::loadMesh: binary mesh files into new objects of a world, and the files it refuses.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -10,7 +8,7 @@
 #include "engine/mesh_file.h"
 #include "engine/object3d.h"
 #include "engine/world.h"
-#include "support/gl_test_window.h"
+#include "support/scratch_files.h"
 
 namespace {
 
@@ -25,9 +23,7 @@ class MeshLoadTest : public ::testing::Test {
     for (Object3D* object : world.objects) delete object;
   }
   std::string writeMesh(const std::string& name, const std::vector<unsigned char>& bytes) {
-    std::string folder = testOutputDir() + "/mesh_load";
-    mkdir(folder.c_str(), 0755);
-    std::string path = folder + "/" + std::to_string(getpid()) + "_" + name;
+    std::string path = freshScratchFilePath(name);
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
@@ -133,7 +129,7 @@ TEST_F(MeshLoadTest, SixteenBitIndicesAddressAtMost65535Vertices) {
 
 TEST_F(MeshLoadTest, MissingEmptyAndDamagedFilesAddNoObject) {
   std::string printed;
-  const std::string missing = testOutputDir() + "/mesh_load/no_such_file.a3d";
+  const std::string missing = freshScratchFilePath("no_such_file.a3d");
   EXPECT_EQ(load(missing, printed), -1);
   EXPECT_EQ(printed, "ERROR: file " + missing + " not found (No such file or directory)\n");
   const std::string empty = writeMesh("empty.a3d", {});
