@@ -17,7 +17,7 @@ TEST(PlayScript, VirtualScreenHoldsEveryResolutionCode) {
   text << file.rdbuf();
   const std::string script = text.str();
 
-  const std::string marker = "-screen 0 ";
+  const std::string marker = "run_on_virtual_display ";
   size_t at = script.find(marker);
   ASSERT_NE(at, std::string::npos) << "play starts no virtual screen";
   int screenWidth = 0, screenHeight = 0;
