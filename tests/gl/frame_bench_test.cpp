@@ -216,6 +216,8 @@ TEST(FrameBench, PicturesAreTheProgramsFrame) {
     ASSERT_EQ(bench.height, program.height);
     EXPECT_EQ(differingPixels(bench, program), 0);
     EXPECT_TRUE(bench.rgba == program.rgba);
-    if (key == "performe") EXPECT_GT(differingPixels(bench, programFrame(false)), 10000);
+    if (key == "performe") {
+      EXPECT_GT(differingPixels(bench, programFrame(false)), 10000);
+    }
   }
 }

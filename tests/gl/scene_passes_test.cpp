@@ -342,7 +342,9 @@ void expectOverlays(const std::vector<RecordedDraw>& quads, const std::vector<Ov
       EXPECT_TRUE(colourIs(q.vertices[0], item.c, item.c, item.c, item.a))
           << what << ": colour " << colourText(q.vertices[0]) << ", want c " << item.c << ", a " << item.a;
       expectBlend(q, item.blend, what);
-      if (!std::isnan(item.depth)) EXPECT_NEAR(translationZ(q), item.depth, 1e-4f) << what;
+      if (!std::isnan(item.depth)) {
+        EXPECT_NEAR(translationZ(q), item.depth, 1e-4f) << what;
+      }
       continue;
     }
     const GLuint texture = textures.textureId(item.name);
@@ -360,7 +362,9 @@ void expectOverlays(const std::vector<RecordedDraw>& quads, const std::vector<Ov
       EXPECT_TRUE(colourIs(dark.vertices[0], 0.02f, 0.02f, 0.02f, item.darkAlpha))
           << where << ": " << colourText(dark.vertices[0]);
       expectBlend(wide, item.blend, where);
-      if (!std::isnan(item.depth)) EXPECT_NEAR(translationZ(wide), item.depth, 1e-4f) << where;
+      if (!std::isnan(item.depth)) {
+        EXPECT_NEAR(translationZ(wide), item.depth, 1e-4f) << where;
+      }
       const Smear& smear = item.smear;
       if (std::isnan(smear.smear)) continue;
       // The stretch of layer i, from the scene's own noise generators at the layer's points.

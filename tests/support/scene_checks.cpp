@@ -203,5 +203,7 @@ void expectSameDigestInTwoProcesses(const std::string& childTest) {
     EXPECT_GT(first.contrast, kFlatContrast) << "the picture is black or flat";
   }
   // The script changes what the scene shows (camera zoom, glow values, pulses).
-  if (withScript) EXPECT_STRNE(lineOf(a, "digest").digest, lineOf(a, "scriptDigest").digest);
+  if (withScript) {
+    EXPECT_STRNE(lineOf(a, "digest").digest, lineOf(a, "scriptDigest").digest);
+  }
 }
