@@ -128,8 +128,8 @@ struct LightSettings {
   float lightView[16] = {};
 };
 
-// Ends the program with a message on standard error and exit code 1 unless `status` says the
-// shadow-map framebuffer is complete.
+// Ends the program (fatalExit) with a message on standard error and exit code 1 unless `status` says
+// the shadow-map framebuffer is complete.
 void requireCompleteShadowFramebuffer(unsigned int status);
 
 class Object3D {

@@ -4,9 +4,9 @@
 #include <GL/glu.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/capabilities.h"
+#include "engine/fatal_exit.h"
 #include "engine/matrix.h"
 #include "engine/object3d.h"
 #include "engine/object3d_sampling.h"
@@ -38,7 +38,7 @@ void lookFrom(const Vec3& eye, const Vec3& direction, float* out) {
 void requireCompleteShadowFramebuffer(unsigned int status) {
   if (status == GL_FRAMEBUFFER_COMPLETE_EXT) return;
   std::fprintf(stderr, "ERROR: shadow map framebuffer is incomplete (status 0x%x).\n", status);
-  std::exit(1);
+  fatalExit(1);
 }
 
 void Object3D::setLightSettings(const LightSettings& source) {

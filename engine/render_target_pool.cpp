@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/capabilities.h"
+#include "engine/fatal_exit.h"
 #include "engine/render_target_draw.h"
 
 namespace {
@@ -23,7 +23,7 @@ void defineTexture(GLuint texture, int width, int height) {
 
 [[noreturn]] void failFramebuffers(const char* what, unsigned int status) {
   std::fprintf(stderr, "ERROR: render target %s (status 0x%x).\n", what, status);
-  std::exit(RenderTargetPool::kIncompleteFramebufferExitCode);
+  fatalExit(RenderTargetPool::kIncompleteFramebufferExitCode);
 }
 
 void attachColour(GLuint framebuffer, GLuint texture) {

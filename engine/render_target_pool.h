@@ -48,7 +48,7 @@ class RenderTargetPool {
   // lowWidth/lowHeight: its half (C, D); area sizes: the drawing area of the window and its half.
   // count is clamped to 0 .. 10. In framebuffer mode an incomplete framebuffer (or a missing
   // framebuffer extension) prints a message to standard error and ends the program with
-  // kIncompleteFramebufferExitCode. Leaves the last texture it defined bound on the current unit,
+  // kIncompleteFramebufferExitCode (fatalExit). Leaves the last texture it defined bound on the current unit,
   // and framebuffer 0 and renderbuffer 0 bound in framebuffer mode.
   RenderTargetPool(int fullWidth, int fullHeight, int lowWidth, int lowHeight, int areaWidth,
                    int areaHeight, int areaLowWidth, int areaLowHeight, int count);

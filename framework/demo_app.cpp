@@ -3,11 +3,11 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
-#include <cstdlib>
 #include <iostream>
 
 #include "engine/camera.h"
 #include "engine/capabilities.h"
+#include "engine/fatal_exit.h"
 #include "engine/render_target_pool.h"
 #include "engine/video.h"
 #include "engine/world.h"
@@ -59,8 +59,7 @@ void requireMeshDrawing() {
   if (complete) return;
   std::cout << "Sorry, OpenGL 1.2 with ARB_vertex_buffer_object is definitely required to run this "
                "demonstration.\n";
-  std::cout.flush();
-  exit(kExitOpenGlLacking);
+  fatalExit(kExitOpenGlLacking);
 }
 
 }  // namespace
@@ -141,8 +140,7 @@ DemoApp::DemoApp(const std::string& captionText, int windowW, int windowH, int a
   initVideo(caption, windowWidth, windowHeight, areaWidth, areaHeight, colorDepth, fullscreen, showCursor);
   if (!videoIsOpen()) {
     // initVideo has written why; without a context no OpenGL call may follow.
-    std::cout.flush();
-    exit(kExitNoVideo);
+    fatalExit(kExitNoVideo);
   }
 
   glClearColor(0, 0, 0, 1);
@@ -198,8 +196,7 @@ void DemoApp::checkExtensions() {
     reportMissing("ARB_multitexture");
     hasMultitexture = false;
     std::cout << "Sorry, multitexturing support is definitely required to run this demonstration.\n";
-    std::cout.flush();
-    exit(kExitOpenGlLacking);
+    fatalExit(kExitOpenGlLacking);
   }
   requireMeshDrawing();
 }

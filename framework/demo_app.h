@@ -78,8 +78,8 @@ struct Effect {
 class DemoApp {
  public:
   // Opens the window (see initVideo), checks the OpenGL extensions and writes the capability flags,
-  // fixes the drawing area and render-target size and prints the size report. Ends the process with
-  // kExitOpenGlLacking when ARB_multitexture, OpenGL 1.2 or ARB_vertex_buffer_object is missing and
+  // fixes the drawing area and render-target size and prints the size report. Ends the process
+  // (fatalExit) with kExitOpenGlLacking when ARB_multitexture, OpenGL 1.2 or ARB_vertex_buffer_object is missing and
   // with kExitNoVideo when no window with an OpenGL context opens. A negative area size stops after storing the arguments (no window).
   DemoApp(const std::string& caption, int windowWidth, int windowHeight, int areaWidth, int areaHeight,
           bool exactPixels, int colorDepth, bool fullscreen, bool showCursor, bool musicEnabled);

@@ -9,6 +9,7 @@
 
 #include "editor/editor_host.h"
 #include "engine/capabilities.h"
+#include "engine/fatal_exit.h"
 #include "engine/key_tracker.h"
 #include "engine/standard_descriptors.h"
 #include "framework/demo_app.h"
@@ -42,8 +43,9 @@ bool contains(const std::string& text, const char* word) { return text.find(word
 // Undoes a full-screen mode switch and closes audio on every way out of the process.
 void releaseOnExit() {
   // The X teardown inside SDL_Quit can wait for ever (a full-screen window someone else unmapped),
-  // so a stop signal from here on must end the process at once, also on the ways out that do not
-  // pass through exitProgram (a window that cannot open, a driver that lacks what the drawing needs).
+  // so a stop signal from here on must end the process at once. Our own ways out note that before
+  // any exit handler runs (exitProgram, fatalExit); an exit from inside a library (Xlib's, when the
+  // connection to the display is lost) has run the later-registered handlers by now.
   noteStopUnderway();
   if (currentApp && currentApp->soundSystemCreated) {
     currentApp->soundSystemCreated = false;
@@ -116,12 +118,17 @@ std::string joinArguments(int argc, char** argv) {
   return text;
 }
 
-void runProgram(const std::string& commandLine, bool withSettings) {
-  openClosedStandardDescriptors();
+void installExitPath() {
   // SIGINT and SIGTERM take the exit path, at whatever stage they come (SDL, initialised later,
   // leaves them to us).
   installStopRequestHandlers(exitProgram);
+  setBeforeFatalExit(noteStopUnderway);
   atexit(releaseOnExit);
+}
+
+void runProgram(const std::string& commandLine, bool withSettings) {
+  openClosedStandardDescriptors();
+  installExitPath();
   applyStartupDefaults();
   useFramebufferObjects = false;
   applyCommandLine(commandLine);

@@ -18,6 +18,11 @@ int resolutionCodeFromCommandLine(const std::string& commandLine);
 // The window size for a resolution code; unknown codes give 512 x 384.
 void resolutionSize(int code, int* width, int* height);
 
+// Sets up the ways out, before anything else of the program: SIGINT and SIGTERM take the exit path,
+// every way out (exitProgram, fatalExit, and any exit) undoes a full-screen mode switch and closes
+// audio, and each of them counts the stop as under way before the exit handlers run.
+void installExitPath();
+
 // Counts the stop as under way (platform/stop_request.h), deletes the key tracker and ends the
 // process with code 0.
 [[noreturn]] void exitProgram();

@@ -1,7 +1,7 @@
-// The programs' way out: once the exit path has begun, a stop signal during any exit handler ends the
-// process at once by the signal, and a stop request is not honoured a second time; the charts loaded
-// when the process exits are neither freed one by one (millions of blocks would hold the exit up)
-// nor lost (the sanitized build's leak check at exit).
+// The programs' ways out: once one has begun (the exit path, or a fatal fault's exit), a stop signal
+// during any exit handler ends the process at once by the signal, and a stop request is not
+// honoured a second time; the charts loaded when the process exits are neither freed one by one
+// (millions of blocks would hold the exit up) nor lost (the sanitized build's leak check at exit).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -14,6 +14,7 @@
 
 #include "editor/flow_chart.h"
 #include "editor/script_file.h"
+#include "engine/fatal_exit.h"
 #include "platform/stop_request.h"
 #include "program/program.h"
 #include "support/allocation_watch.h"
@@ -42,17 +43,29 @@ void lateExitHandler() {
   std::_Exit(kHandlerWentOn);
 }
 
-// Starts the program's exit path with the late handler in place: as Escape (or the dialog's End,
-// or the demo's end) does, or as a stop signal does when the frame loop honours it.
-[[noreturn]] void exitWithLateHandler(bool startedBySignal, int signalNumber) {
-  installStopRequestHandlers(exitProgram);
+// How the way out starts.
+enum class Start {
+  Exit,    // as Escape, the dialog's End or the demo's end do
+  Signal,  // as a stop signal does when the frame loop honours it
+  Fatal,   // as a fault nothing can draw past does (an incomplete framebuffer)
+};
+
+constexpr int kFatalCode = 1;
+
+// Starts a way out of the program, set up as the program sets it up, with the late handler in place.
+[[noreturn]] void exitWithLateHandler(Start start, int signalNumber) {
+  installExitPath();
   lateSignal = signalNumber;
   std::atexit(lateExitHandler);
-  if (startedBySignal) {
-    raise(SIGTERM);
-    honourStopRequest();
-  } else {
-    exitProgram();
+  switch (start) {
+    case Start::Exit:
+      exitProgram();
+    case Start::Signal:
+      raise(SIGTERM);
+      honourStopRequest();
+      break;
+    case Start::Fatal:
+      fatalExit(kFatalCode);
   }
   std::_Exit(kNotEnded);
 }
@@ -62,18 +75,21 @@ void lateExitHandler() {
 TEST(ExitPath, OnceUnderwayASignalEndsItAndAStopRequestIsNotHonouredAgain) {
   const struct {
     const char* name;
-    bool startedBySignal;
+    Start start;
     int lateSignal;
     std::function<bool(int)> ending;
   } cases[] = {
-      {"Escape, then SIGTERM", false, SIGTERM, testing::KilledBySignal(SIGTERM)},
-      {"Escape, then SIGINT", false, SIGINT, testing::KilledBySignal(SIGINT)},
-      {"Escape, then a stop request honoured", false, 0, testing::ExitedWithCode(kHandlerWentOn)},
-      {"SIGTERM, then a stop request honoured", true, 0, testing::ExitedWithCode(kHandlerWentOn)},
+      {"Escape, then SIGTERM", Start::Exit, SIGTERM, testing::KilledBySignal(SIGTERM)},
+      {"Escape, then SIGINT", Start::Exit, SIGINT, testing::KilledBySignal(SIGINT)},
+      {"Escape, then a stop request honoured", Start::Exit, 0, testing::ExitedWithCode(kHandlerWentOn)},
+      {"SIGTERM, then a stop request honoured", Start::Signal, 0, testing::ExitedWithCode(kHandlerWentOn)},
+      {"a fatal fault, then SIGTERM", Start::Fatal, SIGTERM, testing::KilledBySignal(SIGTERM)},
+      {"a fatal fault, then a stop request honoured", Start::Fatal, 0,
+       testing::ExitedWithCode(kHandlerWentOn)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(exitWithLateHandler(c.startedBySignal, c.lateSignal), c.ending, "");
+    EXPECT_EXIT(exitWithLateHandler(c.start, c.lateSignal), c.ending, "");
   }
 }
 
