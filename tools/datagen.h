@@ -36,6 +36,9 @@ struct Coverage {
 // cropped to its ink; empty coverage when the font cannot be used or the text has no ink.
 Coverage renderText(const std::string& fontPath, const std::string& text, int emWidth, int emHeight);
 
+// True when the font file renders a capital letter.
+bool canRenderWith(const std::string& fontPath);
+
 // Adds white with alpha = coverage * opacity into an RGBA image, the coverage's centre at (cx, cy)
 // (pixels). Alpha combines as "over"; colour stays white.
 void stampCoverage(Image& image, const Coverage& coverage, float cx, float cy, float opacity);

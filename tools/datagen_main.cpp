@@ -20,6 +20,12 @@ int main(int argc, char** argv) {
     std::cerr << "usage: velmora_datagen images|fonts|bitmaps FOLDER FONT | models FOLDER DATA | music FOLDER\n";
     return 1;
   }
+  // Without its font a group would still write its pictures, with their text left out.
+  const bool drawsText = group == "images" || group == "fonts" || group == "bitmaps";
+  if (drawsText && !canRenderWith(extra)) {
+    std::cerr << "velmora_datagen: cannot render with " << extra << "\n";
+    return 1;
+  }
   if (!makeFolder(folder)) {
     std::cerr << "velmora_datagen: cannot create " << folder << "\n";
     return 1;

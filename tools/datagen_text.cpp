@@ -87,3 +87,5 @@ void stampCoverageAt(Image& image, const Coverage& coverage, int left, int top, 
     }
   }
 }
+
+bool canRenderWith(const std::string& fontPath) { return renderText(fontPath, "H", 32, 32).height != 0; }

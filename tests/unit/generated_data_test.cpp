@@ -355,6 +355,20 @@ TEST(GeneratedData, TheCommandLineConverterWritesTheSameMeshes) {
   EXPECT_NE(result.err.find("usage"), std::string::npos);
 }
 
+TEST(GeneratedData, TheGeneratorRefusesAFontItCannotRender) {
+  // Each group that draws text; the images and bitmaps once went on without it and reported success.
+  const std::string font = testOutputDir() + "/generated_data_no_font.ttf";
+  std::ofstream(font) << "not a font";
+  for (const char* group : {"images", "fonts", "bitmaps"}) {
+    SCOPED_TRACE(group);
+    const std::string folder = testOutputDir() + "/generated_data_no_font_" + group;
+    ProgramResult result =
+        runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_datagen", {group, folder, font}, "", {}}, 60000);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "velmora_datagen: cannot render with " + font + "\n");
+  }
+}
+
 TEST(GeneratedData, TheMusicDecodesToTheWholeDemo) {
   std::unique_ptr<music::StreamDecoder> decoder;
   ASSERT_EQ(music::StreamDecoder::open((kRun + "/music/velmora.mp3").c_str(), &decoder), music::Ok);
