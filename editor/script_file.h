@@ -46,6 +46,8 @@ struct ScriptLoadResult {
 // PULSE numbers out of range, links that would close a cycle, nesting deeper than kMaxChartDepth.
 // A refusal shows at most about 60 characters of a word, with bytes outside printable ASCII
 // written as \xHH; after the first 100 refusals of a file one line says how many more there were.
+// A file that holds words but ends before the charts (a misspelt heading: the sections must come
+// in this order) gets one more line naming the heading it ends without, at the line of its last word.
 // A file that cannot be opened gives no blocks and no message. A read error part
 // way gives one line naming the file and the reason; what was read before it is kept, as for a file
 // that ends there. Never reads more than the file holds. The cost grows in step with the file; a

@@ -72,7 +72,8 @@ class ScriptReader {
       : words_(in), path_(path), result_(result) {}
 
   void readSections();
-  // After reading: the line on further refusals and the line on a read error, when there are any.
+  // After reading: the line on further refusals, the line on a section heading that the file ended
+  // without, and the line on a read error, when there are any.
   void finish();
 
  private:
@@ -106,6 +107,14 @@ class ScriptReader {
   // The next word of the file: every word the reader uses is taken here.
   bool nextWord(std::string& word, int& line, bool& reachedEnd) { return words_.next(word, line, reachedEnd); }
 
+  // The heading the file ended without when it ended in the state it is in, with what became of the
+  // words after the heading before it; null once the charts have been reached.
+  struct MissingHeading {
+    const char* heading;
+    const char* consequence;
+  };
+  const MissingHeading* missingHeading() const;
+
   void numberWord(float value, int line);
   void otherWord(const std::string& word, const std::string& previous, int line);
   void endPulseEntry();
@@ -129,6 +138,8 @@ class ScriptReader {
   std::vector<float> pulseValues_;
   int pulseCount_ = 0;
   int pulseEntryLine_ = 0;
+  // The line of the last word the section reader took from the file (0: the file held no word).
+  int lastLine_ = 0;
   // No word is left: the file has ended, reading failed or a stop was requested (ScriptWords::next).
   bool noWordsLeft_ = false;
   size_t refusalCount_ = 0;
@@ -157,7 +168,9 @@ void ScriptReader::readSections() {
   bool reachedEnd = false;
   while (state_ != State::kDone && !noWordsLeft_) {
     previous.swap(word);
-    if (!nextWord(word, line, reachedEnd) || reachedEnd) break;  // the last word is not used
+    if (!nextWord(word, line, reachedEnd)) break;
+    lastLine_ = line;
+    if (reachedEnd) break;  // the last word is not used
     float value;
     if (parseNumberWord(word, value)) {
       numberWord(value, line);
@@ -172,11 +185,41 @@ void ScriptReader::finish() {
   if (refusalCount_ > kMaxRefusalLines) {
     report(path_ + ": " + std::to_string(refusalCount_ - kMaxRefusalLines) + " further refusals not listed");
   }
+  // The section order is the format: a misspelt heading leaves the rest of the file to the section
+  // before it, where its entries are refused or ignored. One line names the heading to look for.
+  const MissingHeading* missing = missingHeading();
+  if (missing && lastLine_ > 0 && words_.reachedFileEnd()) {
+    report(path_ + ":" + std::to_string(lastLine_) + ": the file ends without the section heading " +
+           missing->heading + "; " + missing->consequence);
+  }
   if (words_.readFailed()) {
     result_.readError = "ERROR: script file " + path_ + " not read past line " + std::to_string(words_.line()) +
                         ": " + words_.failure() + "; what was read before it is used";
     std::cout << result_.readError << "\n" << std::flush;
   }
+}
+
+const ScriptReader::MissingHeading* ScriptReader::missingHeading() const {
+  static const MissingHeading kDefaults = {"parameter_defaults", "nothing in it is used"};
+  static const MissingHeading kPulses = {"pulses", "all after parameter_defaults is read as parameter defaults"};
+  static const MissingHeading kCharts = {"parameters", "all after pulses is read as PULSE settings"};
+  switch (state_) {
+    case State::kBefore:
+      return &kDefaults;
+    case State::kDefaultsName:
+    case State::kDefaultsOpen:
+    case State::kDefaultsValue:
+      return &kPulses;
+    case State::kPulsesIdle:
+    case State::kPulsesIndex:
+    case State::kPulsesOpen:
+    case State::kPulsesValues:
+      return &kCharts;
+    case State::kCharts:
+    case State::kDone:
+      return nullptr;
+  }
+  return nullptr;
 }
 
 void ScriptReader::numberWord(float value, int line) {

@@ -33,7 +33,10 @@ bool ScriptWords::next(std::string& word, int& line, bool& reachedEnd) {
       countLineEnd(c);
       c = buffer->snextc();
     }
-    if (c == kEnd) return false;
+    if (c == kEnd) {
+      reachedFileEnd_ = true;
+      return false;
+    }
     word.clear();
     line = line_;
     afterCarriageReturn_ = false;
@@ -42,6 +45,7 @@ bool ScriptWords::next(std::string& word, int& line, bool& reachedEnd) {
       c = buffer->snextc();
     }
     reachedEnd = c == kEnd;
+    reachedFileEnd_ = reachedEnd;
     return true;
   } catch (const std::ios_base::failure& error) {
     failed_ = true;

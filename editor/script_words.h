@@ -22,6 +22,8 @@ class ScriptWords {
   bool readFailed() const { return failed_; }
   const std::string& failure() const { return failure_; }
   int line() const { return line_; }
+  // Whether the words ran to the end of the file: not cut short by a read error or a stop.
+  bool reachedFileEnd() const { return reachedFileEnd_; }
 
  private:
   // Counts the line end that blank `c` makes.
@@ -31,6 +33,7 @@ class ScriptWords {
   int line_ = 1;
   bool afterCarriageReturn_ = false;
   bool failed_ = false;
+  bool reachedFileEnd_ = false;
   std::string failure_;
 };
 

@@ -95,6 +95,8 @@ bool chartsHoldACycle() {
 }
 
 const char* const kDefaults = "parameter_defaults {\n}\n";
+// The two sections after the defaults, empty: a file of defaults needs them to be whole.
+const char* const kNoCharts = "pulses {\n}\nparameters {\n}\n";
 const char kJunk[] = "\0\xff\x01 ( ) [ ] pulse[ } { = ,,,";
 
 }  // namespace
@@ -304,7 +306,8 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
       {"cut off inside a chart", charts + "parameters {\n in.performe.cameraZoom = sum ( demotime (", nullptr, 1, 1, 1},
       {"cut off inside a pulse entry", std::string(kDefaults) + "pulses {\n pulse[ 0 ] = ( 1, 2, 3 \n",
        "PULSE entry with 3 of its six numbers", 0, 0, 0},
-      {"binary junk", std::string(kJunk, sizeof(kJunk) - 1), nullptr, 0, 0, 0},
+      {"binary junk", std::string(kJunk, sizeof(kJunk) - 1), "without the section heading parameter_defaults", 0, 0,
+       0},
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -516,6 +519,61 @@ TEST(ScriptReader, HeadingWordsOutOfPlaceAreOrdinaryWords) {
   EXPECT_EQ(world.scene("pulses").value("cameraRoll"), 4);
 }
 
+// A misspelt heading leaves the rest of the file to the section before it, read as ever; one line,
+// after any other, names the file, the line it ends on and the heading it never found.
+TEST(ScriptReader, AFileEndingWithoutASectionHeadingNamesIt) {
+  EditorTestWorld world({"performe"});
+  auto script = [](const char* defaultsHeading, const char* pulsesHeading, const char* chartsHeading,
+                   const std::string& moreDefaults = "") {
+    return std::string(defaultsHeading) + " {\n performe.cameraZoom = ( 0.5 )\n" + moreDefaults + "}\n" +
+           pulsesHeading + " {\n pulse[ 0 ] = ( 0.25, 0.5, 0.25, 0, 0, 2 )\n}\n" + chartsHeading +
+           " {\n in.performe.cameraFOV = pulse[ 0 ] ( demotime ( ) ) \n}\n";
+  };
+  std::string unknownDefaults;
+  for (int i = 0; i < 150; ++i) unknownDefaults += " nothing.x = ( 1 )\n";
+  const std::string path = folder() + "/headings.scr";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string line;  // the heading line, empty for none
+    float zoom;        // cameraZoom after loading (0: the default was not read)
+    size_t pulses, sinks;
+  } cases[] = {
+      {"the three headings", script("parameter_defaults", "pulses", "parameters"), "", 0.5f, 1, 1},
+      {"parameter_defualts", script("parameter_defualts", "pulses", "parameters"),
+       path + ":9: the file ends without the section heading parameter_defaults; nothing in it is used", 0, 0, 0},
+      {"pulsse", script("parameter_defaults", "pulsse", "parameters"),
+       path + ":9: the file ends without the section heading pulses; all after parameter_defaults is read as "
+              "parameter defaults",
+       0.5f, 0, 0},
+      {"paramters", script("parameter_defaults", "pulses", "paramters"),
+       path + ":9: the file ends without the section heading parameters; all after pulses is read as PULSE settings",
+       0.5f, 1, 0},
+      {"pulsse after more than a hundred refusals",
+       script("parameter_defaults", "pulsse", "parameters", unknownDefaults),
+       path + ":159: the file ends without the section heading pulses; all after parameter_defaults is read as "
+              "parameter defaults",
+       0.5f, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    world.scene("performe").value("cameraZoom") = 0;
+    testing::internal::CaptureStdout();
+    const ScriptLoadResult result = loadText(c.text, "headings.scr");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    size_t headingLines = 0;
+    for (const std::string& line : result.refusals) headingLines += line.find("section heading") != std::string::npos;
+    EXPECT_EQ(headingLines, c.line.empty() ? 0u : 1u) << allRefusals(result);
+    if (!c.line.empty()) {
+      EXPECT_EQ(result.refusals.empty() ? "" : result.refusals.back(), c.line);
+      EXPECT_EQ(printed.substr(printed.size() - std::min(printed.size(), c.line.size() + 1)), c.line + "\n");
+    }
+    EXPECT_EQ(world.scene("performe").value("cameraZoom"), c.zoom);
+    EXPECT_EQ(pulseBlocks.size(), c.pulses);
+    EXPECT_EQ(parameterSinks.size(), c.sinks);
+  }
+}
+
 // Every block of an argument list becomes an input of the list's owner, also where the owner uses
 // only its first input; a PULSE met first as a second argument gets its own input there.
 TEST(ScriptReader, EveryArgumentIsLinked) {
@@ -596,8 +654,8 @@ TEST(ScriptReader, RefusalsShowAShortEscapedWordAndStopAfterAHundred) {
   EditorTestWorld world({"performe"});
   const std::string longWord(100000, 'x');
   const std::string junk = std::string("in.") + '\0' + "\x01\x7f\xe9\\";
-  ScriptLoadResult result = loadText("parameter_defaults {\n " + longWord + " = ( 1 )\n " + junk + " = ( 1 )\n}\n",
-                                     "words.scr");
+  ScriptLoadResult result = loadText(
+      "parameter_defaults {\n " + longWord + " = ( 1 )\n " + junk + " = ( 1 )\n}\n" + kNoCharts, "words.scr");
   ASSERT_EQ(result.refusals.size(), 2u);
   EXPECT_EQ(result.refusals[0],
             folder() + "/words.scr:2: no parameter " + std::string(60, 'x') + "... (100000 bytes); its default is ignored");
@@ -605,7 +663,7 @@ TEST(ScriptReader, RefusalsShowAShortEscapedWordAndStopAfterAHundred) {
 
   std::string many = "parameter_defaults {\n";
   for (int i = 0; i < 150; ++i) many += " nothing.x" + std::to_string(i) + " = ( 1 )\n";
-  many += "}\n";
+  many += std::string("}\n") + kNoCharts;
   testing::internal::CaptureStdout();
   result = loadText(many, "many.scr");
   const std::string out = testing::internal::GetCapturedStdout();
@@ -621,12 +679,14 @@ TEST(ScriptReader, LineNumbersCountEveryKindOfLineEnd) {
   for (const char* end : {"\n", "\r", "\r\n"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(end)));
     const std::string e = end;
-    ScriptLoadResult result = loadText("parameter_defaults {" + e + e + " nothing.x = ( 1 )" + e + "}" + e, "ends.scr");
+    ScriptLoadResult result =
+        loadText("parameter_defaults {" + e + e + " nothing.x = ( 1 )" + e + "}" + e + kNoCharts, "ends.scr");
     ASSERT_EQ(result.refusals.size(), 1u);
     EXPECT_EQ(result.refusals[0], folder() + "/ends.scr:3: no parameter nothing.x; its default is ignored");
   }
   // LF CR is two line ends, CR CR LF two.
-  ScriptLoadResult result = loadText("parameter_defaults {\n\r\r\n nothing.x = ( 1 )\n}\n", "ends.scr");
+  ScriptLoadResult result =
+      loadText(std::string("parameter_defaults {\n\r\r\n nothing.x = ( 1 )\n}\n") + kNoCharts, "ends.scr");
   ASSERT_EQ(result.refusals.size(), 1u);
   EXPECT_EQ(result.refusals[0], folder() + "/ends.scr:4: no parameter nothing.x; its default is ignored");
 }
@@ -652,7 +712,8 @@ class FailingBuffer : public std::streambuf {
 }  // namespace
 
 // A read error ends the words as the end of the file would: the words before it are kept, the word
-// it cut off is dropped, and the reason and line are kept for the message.
+// it cut off is dropped, and the reason and line are kept for the message; unlike the end of the
+// file, it does not count as having read the file to its end.
 TEST(ScriptWords, AReadErrorEndsTheWordsAndKeepsThoseBefore) {
   FailingBuffer buffer("parameter_defaults {\r performe.cameraZoom = ( 0.5 )\n cut");
   std::istream in(&buffer);
@@ -667,6 +728,13 @@ TEST(ScriptWords, AReadErrorEndsTheWordsAndKeepsThoseBefore) {
   EXPECT_EQ(words.failure(), "Input/output error");
   EXPECT_EQ(words.line(), 3);
   EXPECT_FALSE(words.next(word, line, reachedEnd));
+  // The reader names a section heading missing only when the words ran to the end of the file.
+  EXPECT_FALSE(words.reachedFileEnd());
+  std::istringstream whole("parameter_defaults {\n cut");
+  ScriptWords wholeWords(whole);
+  while (wholeWords.next(word, line, reachedEnd)) {
+  }
+  EXPECT_TRUE(wholeWords.reachedFileEnd());
 }
 
 // A script file that fails to read (here one linked to the process's own memory, whose first page
