@@ -58,11 +58,14 @@ ScriptLoadResult loadScript(const std::string& path);
 // settings and every sink's chart (sinks without input are left out) to `path`: into a temporary
 // file beside it first, then renamed over it, so a failure leaves the old file as it was. False,
 // with a line on standard output, when it fails. A chart nested deeper than kMaxChartDepth is
-// written down to that depth, with a line on standard output naming its sink.
+// written down to that depth, with a line on standard output naming its sink when that leaves out
+// blocks the file would give back (not, say, the inputs of a later use of a PULSE that its first
+// use wrote whole: the reader skips them).
 bool saveScript(const std::string& path);
-// The text saveScript writes; the ids of the sinks whose charts were cut at kMaxChartDepth go to
+// The text saveScript writes; the ids of the sinks whose charts lost blocks at kMaxChartDepth go to
 // `cutSinks` when it is given.
 std::string scriptText(std::vector<std::string>* cutSinks = nullptr);
 // Writes a block and its inputs as an expression ("sum ( demotime (  ) , float ( 2 )  ) "), down
-// to kMaxChartDepth levels below `block`; false when it left out deeper blocks.
+// to kMaxChartDepth levels below `block`; false when it left out deeper blocks that a reader of
+// the expression would take in.
 bool writeExpression(std::ostream& out, const FlowChartBlock* block);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <unordered_set>
 
 #include "editor/editor_window.h"
 #include "editor/flow_chart.h"
@@ -18,14 +19,20 @@
 
 namespace {
 
-// False when a block deeper than kMaxChartDepth was left out.
-bool writeLevel(std::ostream& out, const FlowChartBlock* block, int depth) {
-  if (depth > kMaxChartDepth) return false;
+// False when a block deeper than kMaxChartDepth was left out where the reader takes the blocks in:
+// `read` is off in the argument list of a PULSE whose number is in `pulsesWritten` already, as the
+// reader takes a PULSE's inputs at its first use and skips the list of every later use.
+bool writeLevel(std::ostream& out, const FlowChartBlock* block, int depth, std::unordered_set<int>& pulsesWritten,
+                bool read) {
+  if (depth > kMaxChartDepth) return !read;
   bool whole = true;
   const bool sink = block->maxOutputs == 0;
+  bool readInputs = read;
   if (!sink) {
     if (block->typeName == "pulse") {
       out << "pulse" << "[ " << block->window->index << " ]";
+      // The reader notes a PULSE's number wherever it stands, also inside a list it skips.
+      readInputs = pulsesWritten.insert(block->window->index).second && read;
     } else {
       out << block->typeName;
     }
@@ -34,7 +41,7 @@ bool writeLevel(std::ostream& out, const FlowChartBlock* block, int depth) {
   if (!block->inputs.empty()) {
     for (size_t i = 0; i < block->inputs.size(); ++i) {
       if (i > 0) out << ", ";
-      whole = writeLevel(out, block->inputs[i], depth + 1) && whole;
+      whole = writeLevel(out, block->inputs[i], depth + 1, pulsesWritten, readInputs) && whole;
     }
   } else if (block->typeName == "float") {
     out << block->window->title;
@@ -70,7 +77,10 @@ std::string nestedTooDeepText() {
   return "expression nested deeper than " + std::to_string(kMaxChartDepth) + " levels";
 }
 
-bool writeExpression(std::ostream& out, const FlowChartBlock* block) { return writeLevel(out, block, 0); }
+bool writeExpression(std::ostream& out, const FlowChartBlock* block) {
+  std::unordered_set<int> pulsesWritten;
+  return writeLevel(out, block, 0, pulsesWritten, true);
+}
 
 std::string scriptText(std::vector<std::string>* cutSinks) {
   std::ostringstream out;
@@ -94,11 +104,13 @@ std::string scriptText(std::vector<std::string>* cutSinks) {
     out << " )\n";
   }
   out << "}\n" << "parameters {\n";
+  // PULSE numbers count for the whole file, as the reader's do.
+  std::unordered_set<int> pulsesWritten;
   for (const FlowChartBlock* sink : parameterSinks) {
     // A sink without input would leave an empty expression, which would take the next entry's words.
     if (sink->inputs.empty()) continue;
     out << " " << sink->typeName << " = ";
-    if (!writeExpression(out, sink) && cutSinks) cutSinks->push_back(sink->typeName);
+    if (!writeLevel(out, sink, 0, pulsesWritten, true) && cutSinks) cutSinks->push_back(sink->typeName);
     out << " \n";
   }
   out << "}\n";

@@ -350,6 +350,25 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
   EXPECT_EQ(world.scene("performe").value("cameraFOV"), 5);
 }
 
+namespace {
+
+// A sink of the template `sinkId` over a chain of `sums` SUM blocks, each feeding the one before;
+// the last of them (the sink when there are none), for the chart's deepest block.
+FlowChartBlock* sinkOverSums(const char* sinkId, int sums) {
+  wantedTemplateId = sinkId;
+  createParameterSink();
+  FlowChartBlock* consumer = parameterSinks.back();
+  for (int i = 0; i < sums; ++i) {
+    wantedTemplateId = "sum";
+    createSumBlock();
+    linkBlocks(sumBlocks.back(), consumer);
+    consumer = sumBlocks.back();
+  }
+  return consumer;
+}
+
+}  // namespace
+
 // The reader goes as deep as the writer writes: a chart whose deepest block lies kMaxChartDepth
 // levels below its sink is written, read back whole and written again the same; one level deeper,
 // the writer leaves the deepest block out and the reader skips it, and both say so in the same words.
@@ -357,15 +376,7 @@ TEST(ScriptReader, AChartAtTheDepthLimitReadsBackWhole) {
   EditorTestWorld world({"performe"});
   auto chartOfDepth = [](int depth) {
     deleteAllBlocks();
-    wantedTemplateId = "in.performe.cameraZoom";
-    createParameterSink();
-    FlowChartBlock* consumer = parameterSinks.back();
-    for (int level = 1; level < depth; ++level) {
-      wantedTemplateId = "sum";
-      createSumBlock();
-      linkBlocks(sumBlocks.back(), consumer);
-      consumer = sumBlocks.back();
-    }
+    FlowChartBlock* consumer = sinkOverSums("in.performe.cameraZoom", depth - 1);
     wantedTemplateId = "demotime";
     createDemoTimeBlock();
     linkBlocks(demoTimeBlocks.back(), consumer);
@@ -412,6 +423,48 @@ TEST(ScriptReader, AChartAtTheDepthLimitReadsBackWhole) {
   EXPECT_EQ(result.refusals[0], folder() + "/too-deep.scr:6: " + words + "; the deeper part is skipped");
   EXPECT_EQ(sumBlocks.size(), static_cast<size_t>(kMaxChartDepth));
   EXPECT_TRUE(demoTimeBlocks.empty());
+}
+
+// A PULSE is written whole at every use, but read at its first use only: a later use deeper than the
+// writer goes leaves out nothing the file gives back, and no line is printed for it; a first use that
+// deep loses the PULSE's input, and the writer says so.
+TEST(ScriptWriter, SaysADeepPartIsNotWrittenOnlyWhenItIsLost) {
+  EditorTestWorld world({"performe"});
+  const std::string path = folder() + "/deep-pulse.scr";
+  const struct {
+    const char* name;
+    int zoomSums, fovSums;  // the chain above the PULSE in each chart; the zoom chart is written first
+    std::string printed;
+    size_t pulseInputs;  // read back
+  } cases[] = {
+      {"a later use at the depth limit", 0, kMaxChartDepth - 1, "", 1},
+      {"the first use at the depth limit", kMaxChartDepth - 1, 0,
+       path + ": in.performe.cameraZoom: expression nested deeper than 1000 levels; the deeper part is not written\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    deleteAllBlocks();
+    wantedTemplateId = "pulse";
+    createPulseBlock();
+    wantedTemplateId = "demotime";
+    createDemoTimeBlock();
+    linkBlocks(demoTimeBlocks[0], pulseBlocks[0]);
+    linkBlocks(pulseBlocks[0], sinkOverSums("in.performe.cameraZoom", c.zoomSums));
+    linkBlocks(pulseBlocks[0], sinkOverSums("in.performe.cameraFOV", c.fovSums));
+
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(saveScript(path));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+    const std::string written = readFile(path);
+    const ScriptLoadResult result = loadScript(path);
+    EXPECT_TRUE(result.refusals.empty()) << allRefusals(result);
+    ASSERT_EQ(pulseBlocks.size(), 1u);
+    EXPECT_EQ(pulseBlocks[0]->inputs.size(), c.pulseInputs);
+    if (c.printed.empty()) {
+      EXPECT_EQ(scriptText(), written);
+    }
+  }
 }
 
 // A sink is made from any template window its id names: an "out." id drives its parameter as the
