@@ -432,7 +432,7 @@ void applyChartFilters() {
       }
     }
   }
-  int rows = 0;
+  int64_t rows = 0;
   ChartLayout layout(allBlocks.size(), -25, 150, 0);
   for (FlowChartBlock* sink : parameterSinks) {
     if (!sink->window->visible) continue;

@@ -13,6 +13,7 @@
 // Everything here is free of OpenGL. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -146,20 +147,21 @@ void markUpstreamVisible(FlowChartBlock* block);
 // block with another chart (nor within itself) is always placed whole. A block reached again (a
 // shared PULSE, whose paths can be exponentially many) is placed again where the later path puts
 // it while an allowance for such repeats lasts: a fixed amount and a few per block. Layout stops
-// at kMaxChartDepth.
+// at kMaxChartDepth. Rows and columns are 64-bit: a SUM of millions of inputs puts the blocks a
+// thousand levels behind its last input billions of rows down.
 class ChartLayout {
  public:
   ChartLayout(size_t blocks, float rowStep, float x, float y);
   // Places the chart of `sink` from row `row` on; returns the largest inputs + column it reached.
-  int placeChart(FlowChartBlock* sink, int row);
+  int64_t placeChart(FlowChartBlock* sink, int64_t row);
 
  private:
   struct Spot {
-    int row;
-    int column;
+    int64_t row;
+    int64_t column;
     float x;
   };
-  void place(FlowChartBlock* block, const Spot& spot, int depth, int& maxRow);
+  void place(FlowChartBlock* block, const Spot& spot, int depth, int64_t& maxRow);
 
   std::unordered_set<const FlowChartBlock*> placed_;
   long repeatsLeft_;

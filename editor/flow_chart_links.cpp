@@ -147,23 +147,23 @@ ChartLayout::ChartLayout(size_t blocks, float rowStep, float x, float y)
       x_(x),
       y_(y) {}
 
-int ChartLayout::placeChart(FlowChartBlock* sink, int row) {
-  int maxRow = 0;
+int64_t ChartLayout::placeChart(FlowChartBlock* sink, int64_t row) {
+  int64_t maxRow = 0;
   place(sink, Spot{row, 0, x_}, 0, maxRow);
   return maxRow;
 }
 
-void ChartLayout::place(FlowChartBlock* block, const Spot& spot, int depth, int& maxRow) {
+void ChartLayout::place(FlowChartBlock* block, const Spot& spot, int depth, int64_t& maxRow) {
   if (!block->window->visible || depth > kMaxChartDepth) return;
   // The first placement of a block is free; only a repeat draws on the allowance.
   if (!placed_.insert(block).second && --repeatsLeft_ < 0) return;
-  const int reach = static_cast<int>(block->inputs.size()) + spot.column;
+  const int64_t reach = static_cast<int64_t>(block->inputs.size()) + spot.column;
   if (reach > maxRow) maxRow = reach;
   block->window->x = spot.x;
   block->window->y = static_cast<float>(spot.row + spot.column) * rowStep_ + y_;
   const float inputX = spot.x - 0.5f * block->window->width - 80;
   for (size_t k = 0; k < block->inputs.size(); ++k) {
-    const int column = spot.column + static_cast<int>(k);
+    const int64_t column = spot.column + static_cast<int64_t>(k);
     place(block->inputs[k], Spot{spot.row + column, column, inputX}, depth + 1, maxRow);
   }
 }

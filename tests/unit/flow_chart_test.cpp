@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -468,4 +469,30 @@ TEST_F(FlowChart, EveryChartThatSharesNoBlockIsPlacedWhole) {
   for (const FlowChartBlock* input : wide->inputs) placed += input->window->x == -172.5f;
   EXPECT_EQ(placed, constants);
   EXPECT_EQ(wide->inputs.back()->window->y, -25.0f * 2 * (constants - 1));
+}
+
+// A SUM whose last input, after 2,200,001 others, starts a chain of 997 SINs: each SIN lies
+// 2,200,001 rows below the one before it, the last 2.2 billion rows down. The other inputs are one
+// PULSE again and again, pushed straight into the SUM's inputs (all that a layout reads), as
+// 2.2 million links would take long under the sanitizers.
+TEST_F(FlowChart, ABlockBillionsOfRowsDownIsPlacedBelowItsChart) {
+  constexpr int64_t kLastInput = 2200001;
+  FlowChartBlock* sum = make("sum");
+  FlowChartBlock* p = pulse({0, 10, 0, 0, 0, 20});
+  linkBlocks(p, sum);
+  sum->inputs.insert(sum->inputs.end(), kLastInput - 1, p);
+  std::vector<FlowChartBlock*> chain{make("sin")};
+  linkBlocks(chain.back(), sum);
+  for (int level = 1; level < 997; ++level) {
+    chain.push_back(make("sin"));
+    linkBlocks(chain.back(), chain[chain.size() - 2]);
+  }
+  linkBlocks(sum, make("in.performe.cameraZoom"));
+  applyChartFilters();  // "All Scenes"
+  float above = sum->window->y;
+  for (size_t level = 0; level < chain.size(); ++level) {
+    ASSERT_LT(chain[level]->window->y, above) << "SIN " << level;
+    above = chain[level]->window->y;
+  }
+  EXPECT_FLOAT_EQ(chain.back()->window->y, -25 * 998 * 2200001.0f);  // row + column = 998 x 2,200,001
 }
