@@ -129,14 +129,16 @@ void linkBlocks(FlowChartBlock* producer, FlowChartBlock* consumer) {
 }
 
 void markUpstreamVisible(FlowChartBlock* block) {
-  std::unordered_set<FlowChartBlock*> seen{block};
+  if (block->window->visible) return;
+  block->window->visible = true;
   std::vector<FlowChartBlock*> pending{block};
   while (!pending.empty()) {
     FlowChartBlock* b = pending.back();
     pending.pop_back();
-    b->window->visible = true;
     for (FlowChartBlock* input : b->inputs) {
-      if (seen.insert(input).second) pending.push_back(input);
+      if (input->window->visible) continue;
+      input->window->visible = true;
+      pending.push_back(input);
     }
   }
 }

@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <list>
 
 #include "editor/editor_input.h"
 #include "editor/editor_window.h"
 #include "editor/editor_window_set.h"
 #include "editor/flow_chart.h"
 #include "engine/spline_path.h"
+#include "engine/timer.h"
+#include "support/allocation_watch.h"
 #include "support/editor_scenes.h"
 
 namespace {
@@ -56,8 +59,13 @@ FlowChartBlock* pulse(std::vector<float> params) {
 
 struct FlowChart : testing::Test {
   EditorTestWorld world{{"performe", "bordersWithin"}};
-  void TearDown() override { demoTimeSeconds = 0; }
+  void TearDown() override {
+    demoTimeSeconds = 0;
+    Timer::setTickSource(nullptr);
+  }
 };
+
+uint32_t fixedTicks() { return 1000000; }
 
 struct PulseCase {
   std::vector<float> params;  // Raise, Up, Lower, Start, Repeats, Delta
@@ -495,4 +503,37 @@ TEST_F(FlowChart, ABlockBillionsOfRowsDownIsPlacedBelowItsChart) {
     above = chain[level]->window->y;
   }
   EXPECT_FLOAT_EQ(chain.back()->window->y, -25 * 998 * 2200001.0f);  // row + column = 998 x 2,200,001
+}
+
+// N charts on one PULSE fed by a SUM of N constants, every chart of the scene that is on, shown
+// by "Visible Scenes": the filter marks the shared upstream once, not again for every chart, so
+// four times the charts take about four times the allocations, not sixteen.
+TEST_F(FlowChart, VisibleScenesMarkASharedUpstreamOnce) {
+  Timer::setTickSource(fixedTicks);
+  world.demo->clock.seek(50000);
+  const std::list<Scene*> active = currentApp->activeScenes(currentApp->currentTime());
+  ASSERT_EQ(active.size(), 1u);
+  ASSERT_EQ(active.front()->name, "bordersWithin");
+  const int charts[2] = {500, 2000};
+  size_t allocations[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    deleteAllBlocks();
+    FlowChartBlock* sum = nullptr;
+    {
+      BlockCreationBatch batch;
+      FlowChartBlock* p = pulse({0, 10, 0, 0, 0, 20});
+      sum = make("sum");
+      for (int k = 0; k < charts[i]; ++k) linkBlocks(constant(1), sum);
+      linkBlocks(sum, p);
+      for (int k = 0; k < charts[i]; ++k) linkBlocks(p, make("in.bordersWithin.cameraZoom"));
+    }
+    showAllScenes = false;
+    showVisibleScenes = true;
+    AllocationWatch watch;
+    applyChartFilters();
+    allocations[i] = watch.count();
+    if (!watch.watching()) GTEST_SKIP() << "allocations are counted only in the sanitized build";
+    for (const FlowChartBlock* block : allBlocks) ASSERT_TRUE(block->window->visible) << block->typeName;
+  }
+  EXPECT_LT(allocations[1], 6 * allocations[0]) << allocations[0] << " then " << allocations[1];
 }
