@@ -432,10 +432,5 @@ void applyChartFilters() {
       }
     }
   }
-  int64_t rows = 0;
-  ChartLayout layout(allBlocks.size(), -25, 150, 0);
-  for (FlowChartBlock* sink : parameterSinks) {
-    if (!sink->window->visible) continue;
-    rows += layout.placeChart(sink, rows) + 2;
-  }
+  ChartLayout(allBlocks.size(), -25, 150, 0).placeCharts(parameterSinks);
 }

@@ -15,7 +15,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 struct EditorWindow;
@@ -145,17 +145,21 @@ void deleteAllBlocks();
 void markUpstreamVisible(FlowChartBlock* block);
 // One layout of the visible charts, as the chart filters make it: each chart right to left, a block
 // at (x, (row + column) * rowStep + y), its k-th input `width / 2 + 80` further left in row
-// row + column + k and column column + k. Every visible block is placed, so a chart that shares no
-// block with another chart (nor within itself) is always placed whole. A block reached again (a
-// shared PULSE, whose paths can be exponentially many) is placed again where the later path puts
-// it while an allowance for such repeats lasts: a fixed amount and a few per block. Layout stops
-// at kMaxChartDepth. Rows and columns are 64-bit: a SUM of millions of inputs puts the blocks a
-// thousand levels behind its last input billions of rows down.
+// row + column + k and column column + k; a chart starts two rows below the largest inputs + column
+// of the chart before it. Every block that a visible sink reaches within kMaxChartDepth levels is
+// placed, so a chart that shares no block with another chart (nor within itself) is always placed
+// whole. A block reached again (a shared PULSE, whose paths can be exponentially many) is placed
+// again where the later path puts it while an allowance for such repeats lasts: a fixed amount and
+// a few per block. A block that only a repeat past the allowance would have brought within the
+// depth limit is placed as an input of the block before it on its shortest path from a sink, where
+// that block was placed last. Blocks that no visible sink reaches (a PULSE that no chart uses, a
+// block not linked yet) stay where they are. Rows and columns are 64-bit: a SUM of millions of
+// inputs puts the blocks a thousand levels behind its last input billions of rows down.
 class ChartLayout {
  public:
   ChartLayout(size_t blocks, float rowStep, float x, float y);
-  // Places the chart of `sink` from row `row` on; returns the largest inputs + column it reached.
-  int64_t placeChart(FlowChartBlock* sink, int64_t row);
+  // Places the charts of the visible sinks among `sinks`, in order.
+  void placeCharts(const std::vector<FlowChartBlock*>& sinks);
 
  private:
   struct Spot {
@@ -163,10 +167,20 @@ class ChartLayout {
     int64_t column;
     float x;
   };
+  // Places the chart of `sink` from row `row` on; returns the largest inputs + column it reached.
+  int64_t placeChart(FlowChartBlock* sink, int64_t row);
   void place(FlowChartBlock* block, const Spot& spot, int depth, int64_t& maxRow);
+  // Puts the window of `block` at `spot` and keeps the spot as its last.
+  void put(FlowChartBlock* block, const Spot& spot);
+  // The spot of input `k` of `block` placed at `spot`.
+  static Spot inputSpot(const FlowChartBlock& block, const Spot& spot, size_t k);
+  // Places the blocks within the depth limit of a sink that the walks left out: those that the
+  // depth limit turned away and that only repeats past the allowance reached again.
+  void placeLeftOut(const std::vector<FlowChartBlock*>& sinks);
 
-  std::unordered_set<const FlowChartBlock*> placed_;
+  std::unordered_map<const FlowChartBlock*, Spot> lastSpots_;
   long repeatsLeft_;
+  bool unplacedCutOff_ = false;  // the depth limit turned away a block not placed before
   float rowStep_, x_, y_;
 };
 

@@ -149,6 +149,14 @@ ChartLayout::ChartLayout(size_t blocks, float rowStep, float x, float y)
       x_(x),
       y_(y) {}
 
+void ChartLayout::placeCharts(const std::vector<FlowChartBlock*>& sinks) {
+  int64_t rows = 0;
+  for (FlowChartBlock* sink : sinks) {
+    if (sink->window->visible) rows += placeChart(sink, rows) + 2;
+  }
+  placeLeftOut(sinks);
+}
+
 int64_t ChartLayout::placeChart(FlowChartBlock* sink, int64_t row) {
   int64_t maxRow = 0;
   place(sink, Spot{row, 0, x_}, 0, maxRow);
@@ -156,16 +164,54 @@ int64_t ChartLayout::placeChart(FlowChartBlock* sink, int64_t row) {
 }
 
 void ChartLayout::place(FlowChartBlock* block, const Spot& spot, int depth, int64_t& maxRow) {
-  if (!block->window->visible || depth > kMaxChartDepth) return;
+  if (!block->window->visible) return;
+  if (depth > kMaxChartDepth) {
+    if (lastSpots_.count(block) == 0) unplacedCutOff_ = true;
+    return;
+  }
   // The first placement of a block is free; only a repeat draws on the allowance.
-  if (!placed_.insert(block).second && --repeatsLeft_ < 0) return;
+  if (lastSpots_.count(block) != 0 && --repeatsLeft_ < 0) return;
   const int64_t reach = static_cast<int64_t>(block->inputs.size()) + spot.column;
   if (reach > maxRow) maxRow = reach;
+  put(block, spot);
+  for (size_t k = 0; k < block->inputs.size(); ++k) {
+    place(block->inputs[k], inputSpot(*block, spot, k), depth + 1, maxRow);
+  }
+}
+
+void ChartLayout::put(FlowChartBlock* block, const Spot& spot) {
+  lastSpots_[block] = spot;
   block->window->x = spot.x;
   block->window->y = static_cast<float>(spot.row + spot.column) * rowStep_ + y_;
-  const float inputX = spot.x - 0.5f * block->window->width - 80;
-  for (size_t k = 0; k < block->inputs.size(); ++k) {
-    const int64_t column = spot.column + static_cast<int64_t>(k);
-    place(block->inputs[k], Spot{spot.row + column, column, inputX}, depth + 1, maxRow);
+}
+
+ChartLayout::Spot ChartLayout::inputSpot(const FlowChartBlock& block, const Spot& spot, size_t k) {
+  const int64_t column = spot.column + static_cast<int64_t>(k);
+  return Spot{spot.row + column, column, spot.x - 0.5f * block.window->width - 80};
+}
+
+void ChartLayout::placeLeftOut(const std::vector<FlowChartBlock*>& sinks) {
+  // Without a refused repeat, the walks went down every path as far as the depth limit.
+  if (!unplacedCutOff_ || repeatsLeft_ >= 0) return;
+  // Breadth first from all sinks at once, so each block is met first at its least depth.
+  struct Reached {
+    FlowChartBlock* block;
+    int depth;
+  };
+  std::vector<Reached> queue;
+  std::unordered_set<const FlowChartBlock*> met;
+  for (FlowChartBlock* sink : sinks) {
+    if (sink->window->visible && met.insert(sink).second) queue.push_back(Reached{sink, 0});
+  }
+  for (size_t next = 0; next < queue.size(); ++next) {
+    const Reached reached = queue[next];
+    if (reached.depth == kMaxChartDepth) continue;
+    const FlowChartBlock* block = reached.block;
+    for (size_t k = 0; k < block->inputs.size(); ++k) {
+      FlowChartBlock* input = block->inputs[k];
+      if (!input->window->visible || !met.insert(input).second) continue;
+      if (lastSpots_.count(input) == 0) put(input, inputSpot(*block, lastSpots_.at(block), k));
+      queue.push_back(Reached{input, reached.depth + 1});
+    }
   }
 }

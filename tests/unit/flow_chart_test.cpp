@@ -537,3 +537,35 @@ TEST_F(FlowChart, VisibleScenesMarkASharedUpstreamOnce) {
   }
   EXPECT_LT(allocations[1], 6 * allocations[0]) << allocations[0] << " then " << allocations[1];
 }
+
+// Chart 1 reaches X at depth 1000, so X's input B lies past the depth limit there; chart 2 spends
+// the allowance for repeats (2^40 paths through 40 shared PULSEs); chart 3 reaches X again at depth
+// 1, a repeat the allowance no longer pays for. B, two levels below chart 3's sink, is placed all
+// the same: as X's input, beside X where chart 1 left it.
+TEST_F(FlowChart, ABlockWithinTheDepthLimitIsPlacedAfterTheAllowanceIsSpent) {
+  FlowChartBlock* b = constant(2);
+  FlowChartBlock* x = make("sin");
+  linkBlocks(b, x);
+  FlowChartBlock* chain = x;
+  for (int level = 1; level < kMaxChartDepth; ++level) {
+    FlowChartBlock* next = make("mul");
+    linkBlocks(chain, next);
+    chain = next;
+  }
+  linkBlocks(chain, make("in.performe.cameraZoom"));
+  FlowChartBlock* previous = make("demotime");
+  for (int level = 0; level < 40; ++level) {
+    FlowChartBlock* p = pulse({0, 10, 0, 0, 0, 20});
+    linkBlocks(previous, p);
+    FlowChartBlock* sum = make("sum");
+    linkBlocks(p, sum);
+    linkBlocks(p, sum);
+    previous = sum;
+  }
+  linkBlocks(previous, make("in.performe.cameraFOV"));
+  linkBlocks(x, make("in.performe.cameraRoll"));
+  applyChartFilters();  // "All Scenes"
+  EXPECT_LT(x->window->x, -100000);  // where chart 1 put it, 1000 levels left of the sinks
+  EXPECT_EQ(b->window->x, x->window->x - 0.5f * x->window->width - 80);
+  EXPECT_EQ(b->window->y, x->window->y);
+}
