@@ -4,8 +4,9 @@
 // one PULSE with a large upstream that every other chart refers to)
 // and times reading each: into an empty set of charts (the first time in the process, when the heap
 // still grows, and the median of R times) and again over the charts read before (the old ones are
-// deleted first), the heap the charts take, and one frame's evaluation of the charts into the scene
-// parameters (the median of R). Run it from the run folder (bench/script_load/run does).
+// deleted first), the heap the charts take, one frame's evaluation of the charts into the scene
+// parameters and the chart filter "Visible Scenes" at a demo time in the opening scene's span (the
+// medians of R). Run it from the run folder (bench/script_load/run does).
 //
 //   velmora_script_bench [--charts N] [--repeat R]
 #include <malloc.h>
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
   MainDemo demo(320, 240, 320, 240, true, 32, false, true, false);
   demo.sceneList.assign(std::begin(kDemoScenes), std::end(kDemoScenes));
   demo.registerScenes();
+  demo.scheduleTimeline();
   currentApp = &demo;
   buildEditorWindows();
   std::vector<std::string> sinkIds;
@@ -118,12 +120,15 @@ int main(int argc, char** argv) {
   const int fd = mkstemp(path);
   if (fd < 0) return 1;
   close(fd);
-  std::printf("\n%-9s %7s %8s %8s %10s %10s %10s %8s %9s\n", "charts", "count", "file MB", "blocks", "first ms",
-              "median ms", "again ms", "heap MB", "frame ms");
+  // The clock stands at 10 s, in the opening scene's span: its charts are one in eleven.
+  demo.clock.pause();
+  demo.clock.setElapsed(10000);
+  std::printf("\n%-9s %7s %8s %8s %10s %10s %10s %8s %9s %10s\n", "charts", "count", "file MB", "blocks", "first ms",
+              "median ms", "again ms", "heap MB", "frame ms", "visible ms");
   for (const ChartShape& shape : kShapes) {
     const std::string text = generatedScript(sinkIds, shape, charts);
     std::ofstream(path, std::ios::binary) << text;
-    std::vector<double> first, again, frame;
+    std::vector<double> first, again, frame, visible;
     double heap = 0;
     for (int r = 0; r < repeat; ++r) {
       loadScript("/dev/null");  // no charts
@@ -138,10 +143,17 @@ int main(int argc, char** argv) {
       start = Clock::now();
       evaluateParameterSinks();
       frame.push_back(msSince(start));
+      showAllScenes = false;
+      showVisibleScenes = true;
+      start = Clock::now();
+      applyChartFilters();
+      visible.push_back(msSince(start));
+      showAllScenes = true;
+      showVisibleScenes = false;
     }
-    std::printf("%-9s %7d %8.2f %8zu %10.1f %10.1f %10.1f %8.1f %9.2f\n", shape.name, charts,
+    std::printf("%-9s %7d %8.2f %8zu %10.1f %10.1f %10.1f %8.1f %9.2f %10.2f\n", shape.name, charts,
                 text.size() / (1024.0 * 1024.0), allBlocks.size(), first.front(), median(first), median(again), heap,
-                median(frame));
+                median(frame), median(visible));
     std::fflush(stdout);
   }
   unlink(path);
