@@ -10,6 +10,7 @@
 //                 [--scene KEY]... [--pictures DIR] [--digests N]
 #include <GL/glew.h>
 #include <SDL.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -331,6 +332,13 @@ std::string loadAverage() {
   return std::string(text) + " (other work on the machine slows every figure)\n";
 }
 
+// The cores this process may run on: fewer than the machine's under taskset or a narrowed cpuset.
+int usableCores() {
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0) return CPU_COUNT(&cores);
+  return static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+}
+
 const char* glString(GLenum name) {
   const GLubyte* text = glGetString(name);
   return text ? reinterpret_cast<const char*>(text) : "?";
@@ -382,8 +390,8 @@ int main(int argc, char** argv) {
   std::printf("\nvelmora frame benchmark\n");
   std::printf("renderer:       %s, OpenGL %s\n", glString(GL_RENDERER), glString(GL_VERSION));
   std::printf("LP_NUM_THREADS: %s\n", threads && *threads ? threads : "default (one per core)");
-  std::printf("machine:        %ld cores, load average %s", sysconf(_SC_NPROCESSORS_ONLN),
-              loadAverage().c_str());
+  std::printf("machine:        %d of %ld cores usable, load average %s", usableCores(),
+              sysconf(_SC_NPROCESSORS_ONLN), loadAverage().c_str());
   std::printf("window:         %dx%d, letterbox, framebuffer objects %s, clock %s\n", kWidth, kHeight,
               useFramebufferObjects ? "on" : "off", demo.musicLoaded ? "music" : "milliseconds");
   std::printf("frames:         %d warm-up, %d timed, %d pass-timed per scene, spread over its span, "

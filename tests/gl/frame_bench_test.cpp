@@ -1,10 +1,12 @@
 // The frame benchmark on the generated data, one frame per measured key: its report names the
-// renderer's thread count and the start-up time and has one line per registered scene, the empty
+// renderer's thread count, the cores it may use and the start-up time and has one line per registered scene, the empty
 // frame and the reference scene, with figures that fit together; bad switches and a folder without
 // the data are refused before any window opens; its pictures are the program's own frame.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <sstream>
@@ -58,15 +60,45 @@ std::map<std::string, Row> tableOf(const std::string& out) {
   return rows;
 }
 
+// While it lives, the calling thread (and every program it starts) may use one core fewer than
+// before, as under taskset; at least one.
+class OneCoreFewer {
+ public:
+  OneCoreFewer() {
+    sched_getaffinity(0, sizeof before_, &before_);
+    cpu_set_t fewer = before_;
+    if (CPU_COUNT(&fewer) > 1) {
+      int last = CPU_SETSIZE - 1;
+      while (!CPU_ISSET(last, &fewer)) --last;
+      CPU_CLR(last, &fewer);
+    }
+    sched_setaffinity(0, sizeof fewer, &fewer);
+    cores_ = CPU_COUNT(&fewer);
+  }
+  ~OneCoreFewer() { sched_setaffinity(0, sizeof before_, &before_); }
+  OneCoreFewer(const OneCoreFewer&) = delete;
+  OneCoreFewer& operator=(const OneCoreFewer&) = delete;
+  int cores() const { return cores_; }
+
+ private:
+  cpu_set_t before_;
+  int cores_ = 0;
+};
+
 }  // namespace
 
 TEST(FrameBench, ReportsEveryRegisteredSceneTheEmptyFrameAndTheReference) {
+  const OneCoreFewer pinned;
   ProgramResult result = runCommand(
       benchLaunch({"--warmup", "0", "--frames", "2", "--probe-frames", "1", "--reference"}, VELMORA_RUN_DIR),
       kTimeoutMs);
   ASSERT_FALSE(result.timedOut);
   ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("LP_NUM_THREADS: 2\n"), std::string::npos) << result.out;
+  // The cores it may use, not the machine's.
+  const std::string cores = "machine:        " + std::to_string(pinned.cores()) + " of " +
+                            std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores usable, ";
+  EXPECT_NE(result.out.find(cores), std::string::npos) << cores << "\n" << result.out;
   EXPECT_NE(result.out.find("framebuffer objects off"), std::string::npos) << result.out;
   std::istringstream startup(result.out.substr(result.out.find("startup:") + 8));
   double startupMs = 0;
