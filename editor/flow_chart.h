@@ -99,8 +99,8 @@ class BlockCreationBatch {
 float evaluateBlock(const FlowChartBlock* block);
 // Stores every sink's value in its parameter, in list order, so a parameter source sees what an
 // earlier sink of the same call wrote; a sink without input writes nothing. The values are those of
-// evaluateBlock on each sink in turn, but a block shared by many charts is evaluated once per call
-// while its value cannot change from chart to chart.
+// evaluateBlock on each sink in turn, but a block shared by many charts that reach no deeper than
+// kMaxChartDepth is evaluated once per call while its value cannot change from chart to chart.
 void evaluateParameterSinks();
 
 float evalSin(const std::vector<float>& values, const FlowChartBlock& block);

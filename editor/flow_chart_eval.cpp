@@ -18,111 +18,140 @@ bool writesItsParameter(const FlowChartBlock* sink) {
   return !sink->inputs.empty() && sink->window && sink->window->value;
 }
 
-// What evaluating a block gave, with what decides where else that value may be used.
-struct Outcome {
-  float value = 0;
-  int height = 0;         // levels below the block that the evaluation went through
-  bool changing = false;  // it read a parameter that a sink of this frame writes
+// The float a block without a function of its own reads (a parameter source's, the demo time's);
+// null for the others.
+const float* readValue(const FlowChartBlock* block) {
+  if (block->maxOutputs == 0 || block->evaluate || !block->window) return nullptr;
+  return block->window->value;
+}
+
+float blockValue(const FlowChartBlock* block, const std::vector<float>& values) {
+  if (block->maxOutputs == 0) return firstValue(values);
+  if (block->evaluate) return block->evaluate(values, *block);
+  if (const float* read = readValue(block)) return *read;
+  return block->constant;
+}
+
+// One chart evaluated alone. A block that feeds several consumers (a shared PULSE) gives every one
+// of them the value of its first use, so a chart sharing blocks through many levels costs one visit
+// per block.
+class ChartEvaluation {
+ public:
+  float value(const FlowChartBlock* block, int depth) {
+    if (depth > kMaxChartDepth) return 0.0f;
+    const bool isShared = block->outputs.size() > 1;
+    if (isShared) {
+      auto known = shared_.find(block);
+      if (known != shared_.end()) return known->second;
+    }
+    std::vector<float> values;
+    values.reserve(block->inputs.size());
+    for (const FlowChartBlock* input : block->inputs) values.push_back(value(input, depth + 1));
+    const float result = blockValue(block, values);
+    if (isShared) shared_[block] = result;
+    return result;
+  }
+
+ private:
+  std::unordered_map<const FlowChartBlock*, float> shared_;
 };
 
-// The evaluation of one frame's charts, one chart at a time, giving the values that evaluating each
-// chart alone in turn gives.
-//
-// Within a chart a block that feeds several consumers (a shared PULSE) gives every one of them the
-// value of its first use, so a chart sharing blocks through many levels costs one visit per block.
-// A later chart of the frame takes that value too where it cannot differ from what the chart alone
-// would compute: no sink of the frame writes a parameter it read; its evaluation cut nothing short
-// at kMaxChartDepth and would not from the depth where the later chart reaches it; and the later
-// chart has cut nothing short so far (its own values then stand, as when it is evaluated alone).
-// So a PULSE shared by every chart is evaluated once per frame, not once per chart.
-class Evaluation {
+// One frame's charts, evaluated in turn. In a chart that reaches no deeper than kMaxChartDepth
+// nothing is cut short, so a block's value does not depend on where the chart reaches it; a shared
+// block that, with its upstream, reads nothing that a sink of the frame writes then has one value
+// for every such chart of the frame, and is evaluated once (a PULSE shared by every chart: once per
+// frame, not once per chart). A deeper chart, which only a cycle or a hostile script makes, is
+// evaluated alone.
+class FrameEvaluation {
  public:
-  // The value pointers that a sink of this frame writes.
-  void noteWrittenPointers(const std::vector<FlowChartBlock*>& sinks) {
+  explicit FrameEvaluation(const std::vector<FlowChartBlock*>& sinks) {
     for (const FlowChartBlock* sink : sinks) {
       if (writesItsParameter(sink)) written_.insert(sink->window->value);
     }
   }
 
   float chartValue(const FlowChartBlock* sink) {
+    if (survey(sink, 0).height < 0) return ChartEvaluation().value(sink, 0);
     ++chart_;
-    chartCut_ = false;
-    return value(sink, 0).value;
+    return value(sink);
   }
 
  private:
-  struct Known {
-    unsigned chart = 0;  // the chart whose evaluation gave `inChart` (0: none yet)
-    Outcome inChart;
-    bool inFrame = false;  // `inFrameOutcome` holds for every later chart of the frame
-    Outcome inFrameOutcome;
+  struct Shared {
+    int height = 0;        // levels below the block
+    bool steady = false;   // neither it nor its upstream reads what a sink of the frame writes
+    bool walking = false;  // the survey is in its upstream
+    unsigned chart = 0;    // the chart whose evaluation gave `value` (0: none yet)
+    float value = 0;
+  };
+  struct Survey {
+    int height;  // -1: a chart through the block reaches deeper than kMaxChartDepth
+    bool steady;
   };
 
-  Outcome value(const FlowChartBlock* block, int depth) {
-    if (depth > kMaxChartDepth) {
-      chartCut_ = true;
-      return Outcome();
-    }
-    const bool isShared = block->outputs.size() > 1;
-    Known* known = nullptr;
-    if (isShared) {
-      known = &known_[block];
-      if (known->chart == chart_) return known->inChart;
-      if (known->inFrame && !chartCut_ && depth + known->inFrameOutcome.height <= kMaxChartDepth) {
-        known->chart = chart_;
-        known->inChart = known->inFrameOutcome;
-        return known->inChart;
+  // The block's upstream, reached `depth` levels below a sink. What a survey cut short is surveyed
+  // again where a later chart reaches it.
+  Survey survey(const FlowChartBlock* block, int depth) {
+    if (depth > kMaxChartDepth) return {-1, false};
+    Shared* shared = nullptr;
+    if (block->outputs.size() > 1) {
+      auto [entry, isNew] = shared_.try_emplace(block);
+      shared = &entry->second;
+      if (!isNew) {
+        if (shared->walking || depth + shared->height > kMaxChartDepth) return {-1, false};
+        return {shared->height, shared->steady};
       }
+      shared->walking = true;
     }
-    Outcome outcome;
-    std::vector<float> values;
-    values.reserve(block->inputs.size());
+    Survey result{0, true};
     for (const FlowChartBlock* input : block->inputs) {
-      const Outcome in = value(input, depth + 1);
-      values.push_back(in.value);
-      outcome.height = std::max(outcome.height, in.height + 1);
-      outcome.changing = outcome.changing || in.changing;
-    }
-    if (block->maxOutputs == 0) {
-      outcome.value = firstValue(values);
-    } else if (block->evaluate) {
-      outcome.value = block->evaluate(values, *block);
-    } else if (block->window && block->window->value) {
-      outcome.value = *block->window->value;
-      outcome.changing = written_.count(block->window->value) != 0;
-    } else {
-      outcome.value = block->constant;
-    }
-    if (known) {
-      known->chart = chart_;
-      known->inChart = outcome;
-      // A value cut short sets chartCut_ on its way.
-      if (!outcome.changing && !chartCut_) {
-        known->inFrame = true;
-        known->inFrameOutcome = outcome;
+      const Survey below = survey(input, depth + 1);
+      if (below.height < 0) {
+        if (shared) shared_.erase(block);
+        return below;
       }
+      result.height = std::max(result.height, below.height + 1);
+      result.steady = result.steady && below.steady;
     }
-    return outcome;
+    if (const float* read = readValue(block)) result.steady = result.steady && written_.count(read) == 0;
+    if (shared) {
+      shared->walking = false;
+      shared->height = result.height;
+      shared->steady = result.steady;
+    }
+    return result;
   }
 
-  std::unordered_map<const FlowChartBlock*, Known> known_;
+  float value(const FlowChartBlock* block) {
+    Shared* shared = nullptr;
+    if (block->outputs.size() > 1) {
+      shared = &shared_[block];
+      if (shared->chart == chart_ || (shared->steady && shared->chart != 0)) return shared->value;
+    }
+    std::vector<float> values;
+    values.reserve(block->inputs.size());
+    for (const FlowChartBlock* input : block->inputs) values.push_back(value(input));
+    const float result = blockValue(block, values);
+    if (shared) {
+      shared->chart = chart_;
+      shared->value = result;
+    }
+    return result;
+  }
+
   std::unordered_set<const float*> written_;
+  std::unordered_map<const FlowChartBlock*, Shared> shared_;
   unsigned chart_ = 0;
-  bool chartCut_ = false;  // the chart being evaluated has cut something short
 };
 
 }  // namespace
 
-float evaluateBlock(const FlowChartBlock* block) {
-  Evaluation evaluation;
-  return evaluation.chartValue(block);
-}
+float evaluateBlock(const FlowChartBlock* block) { return ChartEvaluation().value(block, 0); }
 
 void evaluateParameterSinks() {
-  Evaluation evaluation;
-  evaluation.noteWrittenPointers(parameterSinks);
+  FrameEvaluation frame(parameterSinks);
   for (const FlowChartBlock* sink : parameterSinks) {
-    if (writesItsParameter(sink)) *sink->window->value = evaluation.chartValue(sink);
+    if (writesItsParameter(sink)) *sink->window->value = frame.chartValue(sink);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <list>
 
@@ -14,10 +15,12 @@
 #include "editor/editor_window.h"
 #include "editor/editor_window_set.h"
 #include "editor/flow_chart.h"
+#include "editor/script_file.h"
 #include "engine/spline_path.h"
 #include "engine/timer.h"
 #include "support/allocation_watch.h"
 #include "support/editor_scenes.h"
+#include "support/scratch_files.h"
 
 namespace {
 
@@ -369,6 +372,31 @@ TEST_F(FlowChart, AFrameEvaluatesAPulseSharedByEveryChartOnce) {
   }
 }
 
+// A chart that reaches a shared PULSE so deep that its upstream is cut short is evaluated alone;
+// the charts after it still evaluate the PULSE's SUM once between them.
+TEST_F(FlowChart, AChartCutShortLeavesTheOthersSharingAPulse) {
+  FlowChartBlock* p = pulse({0, 10, 0, 0, 0, 20});
+  FlowChartBlock* sum = make("sum");
+  sum->evaluate = countedSum;
+  for (int i = 0; i < 3; ++i) linkBlocks(constant(1), sum);
+  linkBlocks(sum, p);
+  FlowChartBlock* chain = p;  // the PULSE at depth 999, its SUM's constants past the limit
+  for (int level = 0; level < kMaxChartDepth - 2; ++level) {
+    FlowChartBlock* next = make("mul");
+    linkBlocks(chain, next);
+    chain = next;
+  }
+  linkBlocks(chain, make("in.performe.cameraZoom"));
+  for (const char* sink : {"in.performe.cameraFOV", "in.performe.cameraRoll", "in.bordersWithin.cameraRoll"}) {
+    linkBlocks(p, make(sink));
+  }
+  demoTimeSeconds = 0.5f;
+  expectChartByChartValues(world, {"performe", "bordersWithin"});
+  sumEvaluations = 0;
+  evaluateParameterSinks();
+  EXPECT_EQ(sumEvaluations, 2);
+}
+
 // Where the frame's evaluation may not use a shared block's value again: a parameter source in its
 // upstream reads what an earlier sink of the frame wrote; a chart reaches the shared block so deep
 // that its evaluation is cut short there; a chart has cut short a block in the shared block's
@@ -444,6 +472,41 @@ TEST_F(FlowChart, AFrameGivesTheValuesOfEvaluatingChartByChart) {
   EXPECT_EQ(world.scene("bordersWithin").value("glowBlurZoom"), 1);
   EXPECT_EQ(world.scene("bordersWithin").value("glowBlurAlpha"), 3);
   EXPECT_EQ(world.scene("bordersWithin").value("glowBlurMode"), 1);
+}
+
+// A chart that takes a shared PULSE's value without walking its upstream must still give what it
+// gives alone: there the walk through pulse[ 0 ] keeps pulse[ 1 ]'s value, and the second use of
+// pulse[ 1 ], 600 levels down, takes it instead of being cut at the depth limit. Chains of SIN and
+// of SUM, at a few demo times.
+TEST_F(FlowChart, AChartReachingTheDepthLimitGivesItsValueAlone) {
+  struct Case {
+    const char* chain;
+    float seconds;
+  };
+  const Case cases[] = {{"sin", 0.1f}, {"sum", 0.1f}, {"sum", 0.5f}, {"sum", 0.7f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.chain) + " at " + std::to_string(c.seconds) + " s");
+    const auto nested = [&c](int levels, const std::string& inner) {
+      std::string text;
+      for (int i = 0; i < levels; ++i) text += std::string(c.chain) + " ( ";
+      text += inner;
+      for (int i = 0; i < levels; ++i) text += " ) ";
+      return text;
+    };
+    const std::string path = scratchFilePath("depth-limit.scr");
+    std::ofstream(path) << "parameter_defaults {\n}\npulses {\n"
+                           " pulse[ 0 ] = ( 0.02, 0.04, 0.3, 0, 56, 0.46875 )\n"
+                           " pulse[ 1 ] = ( 0.05, 0.1, 0.8, 0, 14, 1.875 )\n"
+                           "}\nparameters {\n"
+                           " in.performe.cameraZoom = pulse[ 0 ] ( pulse[ 1 ] ( "
+                        << nested(500, "demotime (  ) ") << " ) ) \n"
+                        << " in.performe.cameraFOV = sum ( pulse[ 0 ] (  ) , " << nested(600, "pulse[ 1 ] (  ) ")
+                        << " ) \n}\n";
+    ASSERT_TRUE(loadScript(path).refusals.empty());
+    ASSERT_EQ(parameterSinks.size(), 2u);
+    demoTimeSeconds = c.seconds;
+    expectChartByChartValues(world, {"performe"});
+  }
 }
 
 // 300 charts share a PULSE whose upstream is 2,000 constants: the chart after them shares nothing
