@@ -1,7 +1,9 @@
 // The script-load benchmark: builds the demo's scenes and the editor's window set as the program
 // does, writes large generated script files (every parameter's default, 29 PULSE settings, and many
-// charts over the real sink ids, of three shapes: a constant, the shape of the demo's own charts, and
-// one PULSE with a large upstream that every other chart refers to)
+// charts over the real sink ids, of five shapes: a constant, the shape of the demo's own charts,
+// one PULSE with a large upstream that every other chart refers to, and two of its kind that a frame
+// evaluates chart by chart: the upstream reads a parameter a chart writes, or lies near the depth
+// limit)
 // and times reading each: into an empty set of charts (the first time in the process, when the heap
 // still grows, and the median of R times) and again over the charts read before (the old ones are
 // deleted first), the heap the charts take, one frame's evaluation of the charts into the scene
@@ -45,6 +47,8 @@ double heapMegabytes() {
 
 // Constants in the upstream of the shared PULSE: as many as there are charts.
 int sharedUpstreamConstants = 0;
+// The sink of the first chart ("in.<scene>.<parameter>").
+std::string firstSinkId;
 
 // One kind of generated chart: its name and its expression for the k-th chart.
 struct ChartShape {
@@ -58,17 +62,39 @@ std::string pulseChart(int k) {
   return "sum ( float ( 0.4 ) , mul ( pulse[ " + std::to_string(k % 29) +
          " ] ( demotime (  )  ) , float ( 0.12 )  )  ) ";
 }
+// The first chart of the shapes below: PULSE 0 over one SUM of `first` and as many more constants
+// as there are charts, then `last` when it is given.
+std::string sharedPulseChart(const std::string& first, const std::string& last) {
+  std::string upstream = "pulse[ 0 ] ( sum ( " + first;
+  for (int i = 1; i < sharedUpstreamConstants; ++i) upstream += ", float ( 0.5 ) ";
+  if (!last.empty()) upstream += ", " + last;
+  return upstream + " )  ) ";
+}
 // One PULSE shared by every chart: the first chart gives it an upstream of one SUM over as many
 // constants as there are charts; every later chart refers to it again. Each reference links a PULSE
 // whose upstream is as large as the file, so a reader that walked that upstream per reference would
 // take a time that grows with the square of the file.
-std::string sharedChart(int k) {
-  if (k > 0) return "pulse[ 0 ] (  ) ";
-  std::string upstream = "pulse[ 0 ] ( sum ( float ( 0.5 ) ";
-  for (int i = 1; i < sharedUpstreamConstants; ++i) upstream += ", float ( 0.5 ) ";
-  return upstream + " )  ) ";
+std::string sharedChart(int k) { return k > 0 ? "pulse[ 0 ] (  ) " : sharedPulseChart("float ( 0.5 ) ", ""); }
+// The shared shape where a frame cannot take the PULSE's value once: its SUM also reads the
+// parameter that the first chart writes, so every chart of a frame evaluates it again.
+std::string writtenChart(int k) {
+  return k > 0 ? sharedChart(k) : sharedPulseChart("out." + firstSinkId.substr(3) + " (  ) ", "");
 }
-const ChartShape kShapes[] = {{"constant", constantChart}, {"pulse", pulseChart}, {"shared", sharedChart}};
+std::string nestedSines(int levels, const std::string& inner) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += "sin ( ";
+  text += inner;
+  for (int i = 0; i < levels; ++i) text += " ) ";
+  return text;
+}
+// The shared shape near the depth limit: the SUM's last input is 990 nested SINs over the demo
+// time, and every later chart reaches the PULSE below 10 SINs, where its upstream is cut short.
+std::string deepChart(int k) {
+  return k > 0 ? nestedSines(10, "pulse[ 0 ] (  ) ")
+               : sharedPulseChart("float ( 0.5 ) ", nestedSines(990, "demotime (  ) "));
+}
+const ChartShape kShapes[] = {{"constant", constantChart}, {"pulse", pulseChart}, {"shared", sharedChart},
+                              {"written", writtenChart}, {"deep", deepChart}};
 
 std::string generatedScript(const std::vector<std::string>& sinkIds, const ChartShape& shape, int charts) {
   std::string text = "parameter_defaults {\n";
@@ -115,6 +141,7 @@ int main(int argc, char** argv) {
   for (Scene* scene : demo.allScenes()) {
     for (const SceneParameter& p : scene->parameters) sinkIds.push_back("in." + scene->name + "." + p.name);
   }
+  firstSinkId = sinkIds.front();
 
   char path[] = "/tmp/velmora-script-bench-XXXXXX";
   const int fd = mkstemp(path);
