@@ -23,6 +23,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 struct FlowChartBlock;
@@ -67,5 +68,8 @@ bool saveScript(const std::string& path);
 std::string scriptText(std::vector<std::string>* cutSinks = nullptr);
 // Writes a block and its inputs as an expression ("sum ( demotime (  ) , float ( 2 )  ) "), down
 // to kMaxChartDepth levels below `block`; false when it left out deeper blocks that a reader of
-// the expression would take in.
-bool writeExpression(std::ostream& out, const FlowChartBlock* block);
+// the expression would take in. `pulsesWritten` holds the numbers of the PULSEs written earlier in
+// the same file and takes those of this expression (a reader takes a PULSE's inputs at its first
+// use only); null: the expression stands alone.
+bool writeExpression(std::ostream& out, const FlowChartBlock* block,
+                     std::unordered_set<int>* pulsesWritten = nullptr);

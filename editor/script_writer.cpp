@@ -77,9 +77,9 @@ std::string nestedTooDeepText() {
   return "expression nested deeper than " + std::to_string(kMaxChartDepth) + " levels";
 }
 
-bool writeExpression(std::ostream& out, const FlowChartBlock* block) {
-  std::unordered_set<int> pulsesWritten;
-  return writeLevel(out, block, 0, pulsesWritten, true);
+bool writeExpression(std::ostream& out, const FlowChartBlock* block, std::unordered_set<int>* pulsesWritten) {
+  std::unordered_set<int> alone;
+  return writeLevel(out, block, 0, pulsesWritten ? *pulsesWritten : alone, true);
 }
 
 std::string scriptText(std::vector<std::string>* cutSinks) {
@@ -110,7 +110,7 @@ std::string scriptText(std::vector<std::string>* cutSinks) {
     // A sink without input would leave an empty expression, which would take the next entry's words.
     if (sink->inputs.empty()) continue;
     out << " " << sink->typeName << " = ";
-    if (!writeLevel(out, sink, 0, pulsesWritten, true) && cutSinks) cutSinks->push_back(sink->typeName);
+    if (!writeExpression(out, sink, &pulsesWritten) && cutSinks) cutSinks->push_back(sink->typeName);
     out << " \n";
   }
   out << "}\n";

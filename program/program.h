@@ -18,9 +18,10 @@ int resolutionCodeFromCommandLine(const std::string& commandLine);
 // The window size for a resolution code; unknown codes give 512 x 384.
 void resolutionSize(int code, int* width, int* height);
 
-// Sets up the ways out, before anything else of the program: SIGINT and SIGTERM take the exit path,
-// every way out (exitProgram, fatalExit, and any exit) undoes a full-screen mode switch and closes
-// audio, and each of them counts the stop as under way before the exit handlers run.
+// Sets up the ways out, before anything else of the program: SIGINT and SIGTERM take the exit path;
+// every way out undoes a full-screen mode switch and closes audio; exitProgram and fatalExit count
+// the stop as under way before any exit handler runs (an exit from inside a library, Xlib's, counts
+// it only once the handlers registered after this set-up have run).
 void installExitPath();
 
 // Counts the stop as under way (platform/stop_request.h), deletes the key tracker and ends the

@@ -291,7 +291,9 @@ TEST_F(FlowChart, CyclesAreFoundAndCannotHangLayoutOrEvaluation) {
   a->window->visible = false;
   applyChartFilters();  // "All Scenes": every block shown and laid out
   EXPECT_TRUE(a->window->visible);
+  for (FlowChartBlock* block : allBlocks) block->window->visible = false;
   markUpstreamVisible(a);
+  EXPECT_TRUE(a->window->visible && c->window->visible);
 }
 
 TEST_F(FlowChart, DeeplySharedPulsesEvaluateOncePerBlock) {
