@@ -80,7 +80,7 @@ std::vector<unsigned char> encodeMeshFile(const MeshFileData& mesh, int vertexQu
 bool appendBytes(unsigned char* buffer, const void* source, size_t& position, size_t count,
                  const size_t& bound);
 
-// Result codes of convertModel. kConvertNoModel and the last three are also why readAcModel refuses
+// Result codes of convertModel. kConvertNoModel and the last four are also why readAcModel refuses
 // a model.
 constexpr int kConvertOk = 0;
 constexpr int kConvertNoInput = 1;          // the input cannot be opened or read
@@ -89,6 +89,7 @@ constexpr int kConvertWriteFailed = 3;      // the output cannot be written
 constexpr int kConvertLineTooLong = 4;      // a line longer than AcModelLimits::lineBytes
 constexpr int kConvertTooManyVertices = 5;  // more vertices kept than AcModelLimits::vertices
 constexpr int kConvertTooManyTriangles = 6; // more triangles than AcModelLimits::triangles
+constexpr int kConvertCutOff = 7;           // the input ends before all that its object declares
 
 // What readAcModel takes at most. The input is read a line at a time and the mesh grows only by the
 // vertices and triangles it keeps, so these bound the converter's memory whatever the input's size:
@@ -103,17 +104,21 @@ struct AcModelLimits {
   size_t triangles = 4194304;  // triangles made from the surfaces
 };
 
-// Why readAcModel refused a model: kConvertNoModel, kConvertLineTooLong, kConvertTooManyVertices or
-// kConvertTooManyTriangles, and the number of the line (from 1) that went beyond a limit (0 for
-// kConvertNoModel).
+// Why readAcModel refused a model: kConvertNoModel, kConvertLineTooLong, kConvertTooManyVertices,
+// kConvertTooManyTriangles or kConvertCutOff, and the number of the line (from 1) that went beyond a
+// limit or that the input ends with (0 for kConvertNoModel).
 struct AcModelRefusal {
   int code = kConvertOk;
   long line = 0;
+  std::string missing;  // for kConvertCutOff, what the input lacks ("it ends after 3 of the ...")
 };
 
 // Reads the first polygon object of an AC3D text model, no further than its end. Returns false (mesh
 // empty, `refusal` says why) when no vertex count was read, as when the object has no "crease"
-// line, or when the input goes beyond `limits` before the object ends. Vertex lines beyond
+// line, when the input goes beyond `limits` before the object ends, or when it is cut off: it ends
+// (without the object's "kids" line) before the vertex lines its "numvert" line declares, before
+// the surfaces of its "numsurf" line or the corner lines of one of their "refs" lines, or with a
+// line of the object from "numvert" on, other than "kids", that has no line break. Vertex lines beyond
 // "numvert", surfaces beyond "numsurf" and surfaces referring to vertices not below the vertex count
 // are ignored; a missing "loc" line gives location 0; a vertex no surface refers to gets texture
 // coordinate (0, 0). A surface of 3 references becomes one triangle, of 4 two triangles (r0, r1, r2),
@@ -132,13 +137,22 @@ std::string convertErrorText(int code);
 std::string convertFailureText(int code, const std::string& inPath, const std::string& outPath,
                                const std::string& reason);
 
+// Reads the AC3D text model at `inPath` for convertModel: kConvertOk, or the code of what failed
+// with `reason` (when given) why: the system's message for the input, "line N" for a line beyond a
+// limit, or what a cut-off model lacks. The input must be a regular file (it is opened without
+// blocking); it is read as a stream, never held whole.
+int readModelFile(const std::string& inPath, MeshFileData& mesh, std::string* reason = nullptr);
+
+// Writes a model as convertModel does, from the mesh readModelFile read.
+int writeConvertedModel(const MeshFileData& mesh, const std::string& outPath, int binary,
+                        int vertexQuantisation, int texCoordQuantisation, std::string* reason = nullptr);
+
 // Converts an AC3D text model into a binary mesh file (binary not 0; prints "number of bytes to
-// write: N") or into C source text (binary 0). Any model within the reader's limits (AcModelLimits)
-// is converted completely; a model of more vertices than the mesh loader takes is written all the
-// same, with a warning on standard error. The input must be a regular file (it is opened without
-// blocking); it is read as a stream, never held whole. The output replaces `outPath` only once it
-// is completely written (see replaceFile): on any failure whatever `outPath` names stays as it was.
-// The code says what failed and `reason` (when given) why: the system's message for the input or
-// the output, or "line N" for a line beyond a limit.
+// write: N") or into C source text (binary 0): readModelFile, then writeConvertedModel. Any model
+// within the reader's limits (AcModelLimits) that is not cut off is converted completely; a model of
+// more vertices than the mesh loader takes is written all the same, with a warning on standard
+// error. The output replaces `outPath` only once it is completely written (see replaceFile): on any
+// failure whatever `outPath` names stays as it was. The code says what failed and `reason` (when
+// given) why.
 int convertModel(const std::string& inPath, const std::string& outPath, int binary,
                  int vertexQuantisation, int texCoordQuantisation, std::string* reason = nullptr);

@@ -191,9 +191,13 @@ class LineReader {
     if (tooLong_ || !in_.good() || !buffer) return false;
     line.clear();
     bool extracted = false;
+    whole_ = false;
     for (int c; (c = buffer->sbumpc()) != std::char_traits<char>::eof();) {
       extracted = true;
-      if (c == '\n') break;
+      if (c == '\n') {
+        whole_ = true;
+        break;
+      }
       if (line.size() == limit_) {
         tooLong_ = true;
         ++number_;
@@ -209,6 +213,9 @@ class LineReader {
     return true;
   }
   bool tooLong() const { return tooLong_; }
+  // Whether the last line read ended with a line break; one that did not ends the input, and may
+  // be all that is left of a longer line.
+  bool whole() const { return whole_; }
   // The number of the last line read (from 1), or of the line that was too long.
   long number() const { return number_; }
 
@@ -216,6 +223,7 @@ class LineReader {
   std::istream& in_;
   size_t limit_;
   bool tooLong_ = false;
+  bool whole_ = false;
   long number_ = 0;
 };
 
@@ -226,10 +234,14 @@ bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
   mesh = MeshFileData();
   if (refusal) *refusal = AcModelRefusal();
   LineReader lines(in, limits.lineBytes);
-  const auto refuse = [&](int code) {
+  const auto refuse = [&](int code, const std::string& missing = std::string()) {
     mesh = MeshFileData();
-    if (refusal) *refusal = AcModelRefusal{code, code == kConvertNoModel ? 0 : lines.number()};
+    if (refusal) *refusal = AcModelRefusal{code, code == kConvertNoModel ? 0 : lines.number(), missing};
     return false;
+  };
+  const auto endsAfter = [](long found, long declared, const std::string& what) {
+    return "it ends after " + std::to_string(found) + " of the " + std::to_string(declared) + " " + what +
+           " declares";
   };
   std::string line;
   // The object: the first name line that is not an "OBJECT poly" line.
@@ -250,22 +262,37 @@ bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
       creased = true;
     }
   }
+  // From the vertex count on, a line without its line break ends the input and may have been cut
+  // short, so it is not taken; only the "kids" line that ends the object may lack one.
+  bool cutLine = false;
   // Vertex count, then one vertex per line until the surface count.
   long declaredVertices = -1;
   while (creased && declaredVertices < 0 && lines.next(line)) {
-    if (contains(line, "numvert")) declaredVertices = parseCount(line, 8);
-  }
-  if (lines.tooLong()) return refuse(kConvertLineTooLong);
-  if (declaredVertices < 0) return refuse(kConvertNoModel);
-  long declaredSurfaces = 0;
-  bool ended = true;
-  while (lines.next(line)) {
-    if (contains(line, "numsurf")) {
-      declaredSurfaces = parseCount(line, 8);
-      ended = false;
+    if (!contains(line, "numvert")) continue;
+    if (!lines.whole()) {
+      cutLine = true;
       break;
     }
-    if (contains(line, "kids")) break;
+    declaredVertices = parseCount(line, 8);
+  }
+  if (lines.tooLong()) return refuse(kConvertLineTooLong);
+  if (declaredVertices < 0 && !cutLine) return refuse(kConvertNoModel);
+  long declaredSurfaces = 0;
+  bool surfacesFollow = false, objectEnded = false;
+  while (!cutLine && lines.next(line)) {
+    if (!lines.whole() && !contains(line, "kids")) {
+      cutLine = true;
+      break;
+    }
+    if (contains(line, "numsurf")) {
+      declaredSurfaces = parseCount(line, 8);
+      surfacesFollow = true;
+      break;
+    }
+    if (contains(line, "kids")) {
+      objectEnded = true;
+      break;
+    }
     if (long(mesh.vertexCount()) < declaredVertices) {
       if (mesh.vertexCount() == limits.vertices) return refuse(kConvertTooManyVertices);
       float p[3];
@@ -273,13 +300,26 @@ bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
       mesh.positions.insert(mesh.positions.end(), p, p + 3);
     }
   }
+  if (lines.tooLong()) return refuse(kConvertLineTooLong);
   const long numVert = long(mesh.vertexCount());
+  if (!surfacesFollow && !objectEnded && numVert < declaredVertices) {
+    return refuse(kConvertCutOff, endsAfter(numVert, declaredVertices, "vertices its numvert line"));
+  }
   mesh.texCoords.assign(size_t(numVert) * 2, 0.0f);
 
-  // Surfaces: "SURF", "mat", "refs n" and n lines of "index u v"; "kids" ends the object.
-  long surfaces = 0;
-  while (!ended && lines.next(line)) {
-    if (contains(line, "kids")) break;
+  // Surfaces: "SURF", "mat", "refs n" and n lines of "index u v"; "kids" ends the object. A surface
+  // is complete once its last "index u v" line is read.
+  long surfaces = 0, completeSurfaces = 0;
+  long cornersRead = 0, cornersDeclared = 0;  // of a surface the input ends in
+  while (surfacesFollow && !cutLine && lines.next(line)) {
+    if (contains(line, "kids")) {
+      objectEnded = true;
+      break;
+    }
+    if (!lines.whole()) {
+      cutLine = true;
+      break;
+    }
     if (contains(line, "SURF")) {
       ++surfaces;
       continue;
@@ -288,7 +328,12 @@ bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
     const long refs = parseCount(line, 5);
     std::vector<Corner> corners;
     bool usable = (refs == 3 || refs == 4) && surfaces <= declaredSurfaces;
-    for (long r = 0; r < refs && lines.next(line); ++r) {
+    long r = 0;
+    for (; r < refs && lines.next(line); ++r) {
+      if (!lines.whole()) {
+        cutLine = true;
+        break;
+      }
       if (!usable) continue;  // the lines of a dropped surface are consumed
       float values[3];
       parseFloats(line, 0, values, 3);
@@ -296,6 +341,12 @@ bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
       if (c.vertex < 0 || c.vertex >= numVert) usable = false;
       corners.push_back(c);
     }
+    if (r < refs) {
+      cornersRead = r;
+      cornersDeclared = refs;
+      break;
+    }
+    ++completeSurfaces;
     if (!usable || long(corners.size()) != refs) continue;
     const size_t made = refs == 4 ? 2 : 1;
     if (mesh.triangleCount() + made > limits.triangles) return refuse(kConvertTooManyTriangles);
@@ -310,6 +361,18 @@ bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
     }
   }
   if (lines.tooLong()) return refuse(kConvertLineTooLong);
+  if (surfacesFollow && !objectEnded && completeSurfaces < declaredSurfaces) {
+    if (cornersDeclared > 0) {
+      return refuse(kConvertCutOff,
+                    endsAfter(cornersRead, cornersDeclared,
+                              "corners the refs line of surface " + std::to_string(completeSurfaces + 1)));
+    }
+    return refuse(kConvertCutOff, endsAfter(completeSurfaces, declaredSurfaces, "surfaces its numsurf line"));
+  }
+  if (cutLine) {
+    return refuse(kConvertCutOff, "it ends inside line " + std::to_string(lines.number()) +
+                                      ", which has no line break");
+  }
   return true;
 }
 
@@ -361,6 +424,7 @@ std::string convertErrorText(int code) {
     case kConvertTooManyTriangles:
       return "the model has more than the " + std::to_string(limits.triangles) +
              " triangles the converter takes";
+    case kConvertCutOff: return "the model file is cut off";
     default: return "";
   }
 }
@@ -400,29 +464,36 @@ std::string convertFailureText(int code, const std::string& inPath, const std::s
   return text;
 }
 
-int convertModel(const std::string& inPath, const std::string& outPath, int binary,
-                 int vertexQuantisation, int texCoordQuantisation, std::string* reason) {
+int readModelFile(const std::string& inPath, MeshFileData& mesh, std::string* reason) {
   std::string problem;
   FILE* file = openRegularFile(inPath, &problem);
   if (!file) {
     if (reason) *reason = problem;
     return kConvertNoInput;
   }
-  MeshFileData mesh;
   AcModelRefusal refusal;
   FileInput input(file);
   std::istream in(&input);
   const bool read = readAcModel(in, mesh, &refusal);
   std::fclose(file);
   if (input.error() != 0) {
+    mesh = MeshFileData();
     if (reason) *reason = std::strerror(input.error());
     return kConvertNoInput;
   }
   if (!read) {
-    if (reason && refusal.line > 0) *reason = "line " + std::to_string(refusal.line);
+    if (reason && refusal.code == kConvertCutOff) {
+      *reason = refusal.missing;
+    } else if (reason && refusal.line > 0) {
+      *reason = "line " + std::to_string(refusal.line);
+    }
     return refusal.code;
   }
+  return kConvertOk;
+}
 
+int writeConvertedModel(const MeshFileData& mesh, const std::string& outPath, int binary,
+                        int vertexQuantisation, int texCoordQuantisation, std::string* reason) {
   std::string image;
   if (binary) {
     std::vector<unsigned char> bytes = encodeMeshFile(mesh, vertexQuantisation, texCoordQuantisation);
@@ -442,9 +513,18 @@ int convertModel(const std::string& inPath, const std::string& outPath, int bina
               << " vertices; the demo's mesh loader takes at most " << kMeshMaxVertices
               << " and will refuse it.\n";
   }
+  std::string problem;
   if (!replaceFile(outPath, image.data(), image.size(), problem)) {
     if (reason) *reason = problem;
     return kConvertWriteFailed;
   }
   return kConvertOk;
+}
+
+int convertModel(const std::string& inPath, const std::string& outPath, int binary,
+                 int vertexQuantisation, int texCoordQuantisation, std::string* reason) {
+  MeshFileData mesh;
+  const int code = readModelFile(inPath, mesh, reason);
+  if (code != kConvertOk) return code;
+  return writeConvertedModel(mesh, outPath, binary, vertexQuantisation, texCoordQuantisation, reason);
 }

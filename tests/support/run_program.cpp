@@ -164,6 +164,14 @@ ProgramResult runCommand(const ProgramLaunch& launch, int timeoutMs) {
   return program.wait(timeoutMs);
 }
 
+ProgramLaunch withoutRootPrivileges(ProgramLaunch launch) {
+  if (geteuid() != 0) return launch;
+  launch.arguments.insert(launch.arguments.begin(),
+                          {"--reuid=65534", "--regid=65534", "--clear-groups", "--", launch.path});
+  launch.path = "setpriv";
+  return launch;
+}
+
 int countOccurrences(const std::string& haystack, const std::string& text) {
   if (text.empty()) return 0;
   int n = 0;

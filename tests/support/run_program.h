@@ -68,5 +68,10 @@ class RunningProgram {
 // Runs the program to its end (or kills it after `timeoutMs`).
 ProgramResult runCommand(const ProgramLaunch& launch, int timeoutMs);
 
+// The launch as it is, or, when this process runs as root, the same program run by setpriv as the
+// unprivileged user "nobody", for whom file permissions hold. The files it reads must be readable
+// by anyone.
+ProgramLaunch withoutRootPrivileges(ProgramLaunch launch);
+
 // Number of times `text` occurs in `haystack`.
 int countOccurrences(const std::string& haystack, const std::string& text);

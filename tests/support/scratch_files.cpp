@@ -1,10 +1,15 @@
 #include "support/scratch_files.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 
 std::string scratchFilePath(const std::string& name) {
   // The folder goes away with the process.
@@ -35,4 +40,25 @@ bool writeBytes(const std::string& path, const std::vector<unsigned char>& bytes
   const bool written =
       bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
+}
+
+std::string describePath(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return "missing";
+  std::string text = std::to_string(info.st_mode) + " " + std::to_string(info.st_rdev) + " ";
+  if (S_ISREG(info.st_mode)) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    return text + contents.str();
+  }
+  if (S_ISDIR(info.st_mode)) {
+    std::set<std::string> names;
+    if (DIR* dir = opendir(path.c_str())) {
+      while (dirent* e = readdir(dir)) names.insert(e->d_name);
+      closedir(dir);
+    }
+    for (const std::string& n : names) text += n + "/";
+  }
+  return text;
 }

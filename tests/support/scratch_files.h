@@ -15,3 +15,7 @@ std::string freshScratchFilePath(const std::string& name);
 
 // Writes `bytes` to `path` (replacing the file); false on failure. Handy for damaged files.
 bool writeBytes(const std::string& path, const std::vector<unsigned char>& bytes);
+
+// What a path names, for comparing before and after: its type, permission bits and size, and a
+// file's contents or a folder's entries ("missing" when there is nothing).
+std::string describePath(const std::string& path);

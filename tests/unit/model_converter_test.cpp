@@ -190,6 +190,87 @@ TEST(ModelConverter, HostileModelsAreReadWithinTheirDeclaredCounts) {
   EXPECT_EQ(mesh.indices, expected);
 }
 
+// A model whose file ends before what its object declares is refused, with what it lacks: the input
+// ends (without the object's "kids" line) before its vertex lines, its surfaces or a surface's corner
+// lines, or with a line from "numvert" on that has no line break.
+TEST(ModelConverter, ACutOffModelIsRefusedWithWhatItLacks) {
+  const std::string header = "OBJECT poly\nname \"x\"\ncrease 30\n";  // lines 1-3
+  const std::string vertices = "numvert 4\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n";  // lines 4-8
+  const std::string triangle = "SURF 0\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0 0\n";
+  const std::string numsurf = "numsurf 2\n";
+  const struct {
+    const char* name;
+    std::string text;
+    std::string missing;  // empty: read
+  } cases[] = {
+      {"in the vertex lines", header + "numvert 4\n0 0 0\n1 0 0\n",
+       "it ends after 2 of the 4 vertices its numvert line declares"},
+      {"inside a vertex line", header + "numvert 4\n0 0 0\n1 0 0\n0 1",
+       "it ends after 2 of the 4 vertices its numvert line declares"},
+      {"inside the numvert line", header + "numvert 4", "it ends inside line 4, which has no line break"},
+      {"inside the numsurf line", header + vertices + "numsurf 2",
+       "it ends inside line 9, which has no line break"},
+      {"right after numsurf", header + vertices + numsurf,
+       "it ends after 0 of the 2 surfaces its numsurf line declares"},
+      {"before a surface's refs line", header + vertices + numsurf + triangle + "SURF 0\nmat 0\n",
+       "it ends after 1 of the 2 surfaces its numsurf line declares"},
+      {"in a surface's corner lines", header + vertices + numsurf + triangle + "SURF 0\nmat 0\nrefs 4\n2 0 0\n",
+       "it ends after 1 of the 4 corners the refs line of surface 2 declares"},
+      {"inside the last corner line", header + vertices + numsurf + triangle + triangle.substr(0, triangle.size() - 4),
+       "it ends after 2 of the 3 corners the refs line of surface 2 declares"},
+      {"inside the kids line", header + vertices + numsurf + triangle + triangle + "kid",
+       "it ends inside line 22, which has no line break"},
+      // Read: every count is met, or the object ends before them.
+      {"a kids line without a line break", header + vertices + numsurf + triangle + triangle + "kids 0", ""},
+      {"all the surfaces, no kids line", header + vertices + numsurf + triangle + triangle, ""},
+      {"kids before the vertex lines", header + "numvert 4\n0 0 0\nkids 0\n", ""},
+      {"kids before the surfaces", header + vertices + numsurf + triangle + "kids 0\n", ""},
+      {"a surface beyond numsurf ends early", header + vertices + "numsurf 1\n" + triangle + "SURF 0\nrefs 3\n0 0 0\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::istringstream in(c.text);
+    MeshFileData mesh;
+    AcModelRefusal refusal;
+    EXPECT_EQ(readAcModel(in, mesh, &refusal), c.missing.empty());
+    EXPECT_EQ(refusal.code, c.missing.empty() ? kConvertOk : kConvertCutOff);
+    EXPECT_EQ(refusal.missing, c.missing);
+    if (!c.missing.empty()) {
+      EXPECT_EQ(mesh.vertexCount(), 0u);
+    }
+  }
+}
+
+// Cut anywhere, the fixture is refused or read as the whole of it: read from the end of its object's
+// last corner line on, but for the three cuts inside "kids". The one exception: a cut right after the
+// last vertex line, before "numsurf", looks like a model without surfaces (the reader does not need
+// the object's "kids" line).
+TEST(ModelConverter, EveryCutOfAModelIsRefusedOrReadWhole) {
+  const std::string text = kFixture;
+  const MeshFileData whole = parse(text);
+  const size_t surfacesStart = text.find("numsurf 4\n");
+  const size_t objectEnd = text.find("kids 0\nOBJECT poly");
+  for (size_t length = 0; length < text.size(); ++length) {
+    SCOPED_TRACE(text.substr(0, length));
+    std::istringstream in(text.substr(0, length));
+    MeshFileData mesh;
+    AcModelRefusal refusal;
+    const bool read = readAcModel(in, mesh, &refusal);
+    EXPECT_EQ(read, length == surfacesStart || length == objectEnd || length >= objectEnd + 4);
+    if (!read) {
+      EXPECT_TRUE(refusal.code == kConvertCutOff || refusal.code == kConvertNoModel) << refusal.code;
+    } else if (length == surfacesStart) {
+      EXPECT_EQ(mesh.positions, whole.positions);
+      EXPECT_EQ(mesh.triangleCount(), 0u);
+    } else {
+      EXPECT_EQ(mesh.positions, whole.positions);
+      EXPECT_EQ(mesh.indices, whole.indices);
+      EXPECT_EQ(mesh.texCoords, whole.texCoords);
+    }
+  }
+}
+
 TEST(ModelConverter, FailuresWriteNoFile) {
   const std::string out = tempPath("failed.a3d");
   std::remove(out.c_str());
@@ -271,37 +352,12 @@ TEST(ModelConverter, WarnsAboutAModelTooLargeForTheLoader) {
 
 namespace {
 
-// What a path names, for comparing before and after: its type, permission bits, size and contents
-// (the entries of a folder).
-std::string describe(const std::string& path) {
-  struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return "missing";
-  std::string text = std::to_string(info.st_mode) + " " + std::to_string(info.st_rdev) + " ";
-  if (S_ISREG(info.st_mode)) return text + readFile(path);
-  if (S_ISDIR(info.st_mode)) {
-    std::set<std::string> names;
-    if (DIR* dir = opendir(path.c_str())) {
-      while (dirent* e = readdir(dir)) names.insert(e->d_name);
-      closedir(dir);
-    }
-    for (const std::string& n : names) text += n + "/";
-  }
-  return text;
-}
-
-// Runs the command-line converter; as root it runs as the unprivileged user "nobody", for whom file
-// permissions hold.
+// Runs the command-line converter; as root it runs as the unprivileged user "nobody".
 ProgramResult runConverter(const std::vector<std::string>& arguments) {
   ProgramLaunch launch;
   launch.path = std::string(VELMORA_BIN_DIR) + "/velmora_convert";
   launch.arguments = arguments;
-  if (geteuid() == 0) {
-    launch.arguments.insert(launch.arguments.begin(), launch.path);
-    launch.arguments.insert(launch.arguments.begin(),
-                            {"--reuid=65534", "--regid=65534", "--clear-groups", "--"});
-    launch.path = "setpriv";
-  }
-  return runCommand(launch, 30000);
+  return runCommand(withoutRootPrivileges(launch), 30000);
 }
 
 }  // namespace
@@ -344,11 +400,11 @@ TEST(ModelConverter, CommandLineLeavesWhatItCannotReplace) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);
-    const std::string before = describe(c.watched) + describe(c.output);
+    const std::string before = describePath(c.watched) + describePath(c.output);
     ProgramResult result = runConverter({in, c.output});
     EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
     EXPECT_EQ(result.err, "velmora_convert: " + c.output + ": the output file cannot be written " + c.reason + "\n");
-    EXPECT_EQ(describe(c.watched) + describe(c.output), before);
+    EXPECT_EQ(describePath(c.watched) + describePath(c.output), before);
   }
   chmod(closed.c_str(), 0755);
 
@@ -375,7 +431,7 @@ TEST(ModelConverter, ANamedPipeAsInputIsRefusedWithoutBlocking) {
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, "velmora_convert: " + input + ": the model file cannot be opened (not a regular file)\n");
   }
-  EXPECT_EQ(describe(out), "missing");
+  EXPECT_EQ(describePath(out), "missing");
 }
 
 TEST(ModelConverter, AModelLargerThanTwoMillionBytesConvertsCompletely) {
@@ -473,9 +529,9 @@ std::string modelOfVertexLines(long declared, long vertexLines) {
 
 }  // namespace
 
-// The command-line converter refuses an input beyond its limits, naming the input, the limit and
-// the line, and writes nothing.
-TEST(ModelConverter, CommandLineRefusesInputsBeyondItsLimits) {
+// The command-line converter refuses an input beyond its limits or cut off, naming the input, the
+// limit and the line or what the model lacks, and leaves an existing output as it was.
+TEST(ModelConverter, CommandLineRefusesInputsBeyondItsLimitsOrCutOff) {
   const std::string longName(65536 - 7, 'n');
   const struct {
     const char* name;
@@ -489,12 +545,15 @@ TEST(ModelConverter, CommandLineRefusesInputsBeyondItsLimits) {
        "a line of the model is longer than the 65536 bytes the converter takes (line 5)"},
       {"many vertex lines", modelOfVertexLines(3000000, 2097153),
        "the model has more than the 2097152 vertices the converter takes (line 2097157)"},
+      {"the demo's bone cut off in its vertex lines",
+       readFile(std::string(VELMORA_SOURCE_DIR) + "/data/boney.ac").substr(0, 700),
+       "the model file is cut off (it ends after 20 of the 249 vertices its numvert line declares)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string in = scratchFilePath("limits.ac"), out = scratchFilePath("limits.a3d");
     std::ofstream(in) << c.text;
-    std::remove(out.c_str());
+    std::ofstream(out) << "keep me";
     ProgramResult result =
         runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_convert", {in, out}, "", {}}, 120000);
     if (c.message.empty()) {
@@ -504,7 +563,8 @@ TEST(ModelConverter, CommandLineRefusesInputsBeyondItsLimits) {
     } else {
       EXPECT_EQ(result.exitCode, 2);
       EXPECT_EQ(result.err, "velmora_convert: " + in + ": " + c.message + "\n");
-      EXPECT_FALSE(exists(out));
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(readFile(out), "keep me");
     }
     std::remove(in.c_str());
   }
@@ -643,7 +703,7 @@ TEST(ModelConverter, AStopSignalWhileWritingLeavesNoTemporaryFile) {
     const std::string in = folder + "/m.ac", out = folder + "/m.a3d";
     std::ofstream(in) << kFixture;
     if (c.outputExists) std::ofstream(out) << "old contents";
-    const std::string before = describe(folder) + describe(out);
+    const std::string before = describePath(folder) + describePath(out);
 
     const InterruptedConversion run = convertInterruptedAtFlush(in, out, c.signal, c.meanwhile);
     ASSERT_TRUE(run.reachedFlush) << "the converter ended before it flushed its output";
@@ -652,7 +712,7 @@ TEST(ModelConverter, AStopSignalWhileWritingLeavesNoTemporaryFile) {
     EXPECT_TRUE(WIFSIGNALED(run.status) && (WTERMSIG(run.status) == c.signal || WTERMSIG(run.status) == c.meanwhile))
         << "wait status " << run.status;
     EXPECT_EQ(hiddenNames(folder), std::set<std::string>());
-    EXPECT_EQ(describe(folder) + describe(out), before);
+    EXPECT_EQ(describePath(folder) + describePath(out), before);
   }
 }
 
@@ -664,7 +724,7 @@ TEST(ModelConverter, OutputNamesAsLongAsTheFolderTakesConvert) {
   std::ofstream(in) << kFixture;
   const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
   ASSERT_GT(nameMax, 16);
-  const std::string before = describe(folder);
+  const std::string before = describePath(folder);
   for (long length : {nameMax - 8, nameMax - 7, nameMax, nameMax + 1}) {
     SCOPED_TRACE(length);
     const std::string out = folder + "/" + std::string(size_t(length) - 4, 'n') + ".a3d";
@@ -681,6 +741,6 @@ TEST(ModelConverter, OutputNamesAsLongAsTheFolderTakesConvert) {
       EXPECT_EQ(readMeshFile(out, back), 0);
       std::remove(out.c_str());
     }
-    EXPECT_EQ(describe(folder), before);  // no temporary file is left
+    EXPECT_EQ(describePath(folder), before);  // no temporary file is left
   }
 }
