@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/mesh_file.h"
+
 // An 8-bit image, rows top first, `channels` bytes per pixel (3 RGB or 4 RGBA).
 struct Image {
   int width = 0;
@@ -21,8 +23,10 @@ struct Image {
 // Writes an image as a PNG file; false (with a message on standard error) on failure.
 bool writePng(const std::string& path, const Image& image);
 
-// Creates a folder and its parents; false on failure.
-bool makeFolder(const std::string& path);
+// Makes a folder and its parents where they are missing, and checks that files may be made in it:
+// false otherwise, with the system's reason (a path naming something other than a folder gives
+// "Not a directory").
+bool prepareFolder(const std::string& path, std::string& reason);
 
 // A text line rendered with FreeType into an 8-bit coverage map.
 struct Coverage {
@@ -49,6 +53,12 @@ void stampCoverageAt(Image& image, const Coverage& coverage, int left, int top, 
 // The groups of the run folder. Each returns 0 or prints a message and returns 1.
 int generateImages(const std::string& folder, const std::string& fontPath);
 int generateFonts(const std::string& folder, const std::string& fontPath);
-int generateModels(const std::string& folder, const std::string& dataFolder);
+// The meshes come in two steps, so that every source is read before anything is written: the
+// sources the demo loads (no other file of the folder is read), then their mesh files. Reading
+// returns false after a message naming the first source it cannot convert.
+bool readModelSources(const std::string& dataFolder, std::vector<MeshFileData>& meshes);
+int writeModels(const std::string& folder, const std::vector<MeshFileData>& meshes);
+// "DATA/cube.ac, ..." for the usage text.
+std::string modelSourceNames();
 int generateMusic(const std::string& folder);
 int generateBitmaps(const std::string& folder, const std::string& fontPath);

@@ -5,8 +5,10 @@
 // at y 72-93 right of x 90, the switches' panel at y 93-129) and the bottom (the buttons at y 197-218).
 // The picture puts the title above them and the demo's motifs (a receding grid, soft halos) around.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "engine/random.h"
@@ -163,7 +165,7 @@ bool writeBmp(const std::string& path, const std::vector<Rgb>& picture) {
   }
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) {
-    std::cerr << "velmora_datagen: cannot write " << path << "\n";
+    std::cerr << "velmora_datagen: cannot write " << path << " (" << std::strerror(errno) << ")\n";
     return false;
   }
   bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();

@@ -1,19 +1,39 @@
 // PNG writing and folder creation for the data generator.
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "tools/datagen.h"
 
-bool makeFolder(const std::string& path) {
+bool prepareFolder(const std::string& path, std::string& reason) {
   for (size_t i = 1; i <= path.size(); ++i) {
     if (i < path.size() && path[i] != '/') continue;
     std::string part = path.substr(0, i);
-    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+      reason = std::strerror(errno);
+      return false;
+    }
+  }
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    reason = std::strerror(ENOTDIR);
+    return false;
+  }
+  // With the effective ids, as the writes will be made; also refused on a read-only file system.
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    reason = std::strerror(errno);
+    return false;
   }
   return true;
 }
@@ -21,7 +41,7 @@ bool makeFolder(const std::string& path) {
 bool writePng(const std::string& path, const Image& image) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) {
-    std::cerr << "velmora_datagen: cannot write " << path << "\n";
+    std::cerr << "velmora_datagen: cannot write " << path << " (" << std::strerror(errno) << ")\n";
     return false;
   }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -1,6 +1,7 @@
 // The run folder made by the build: every image, font, mesh and the music the program reads, with
 // the sizes, channels and properties their roles need.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,7 @@
 #include "platform/music_decoder.h"
 #include "support/gl_test_window.h"
 #include "support/run_program.h"
+#include "support/scratch_files.h"
 
 namespace {
 
@@ -355,17 +357,126 @@ TEST(GeneratedData, TheCommandLineConverterWritesTheSameMeshes) {
   EXPECT_NE(result.err.find("usage"), std::string::npos);
 }
 
+namespace {
+
+// The font the build gives the generator's groups that draw text.
+const std::string kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+ProgramLaunch generatorLaunch(const std::vector<std::string>& arguments) {
+  return {std::string(VELMORA_BIN_DIR) + "/velmora_datagen", arguments, "", {}};
+}
+
+ProgramResult runGenerator(const std::vector<std::string>& arguments) {
+  return runCommand(generatorLaunch(arguments), 120000);
+}
+
+}  // namespace
+
+// Each group that draws text refuses a font it cannot render before it writes anything: its pictures
+// would otherwise lack their text.
 TEST(GeneratedData, TheGeneratorRefusesAFontItCannotRender) {
-  // Each group that draws text; the images and bitmaps once went on without it and reported success.
-  const std::string font = testOutputDir() + "/generated_data_no_font.ttf";
+  const std::string font = scratchFilePath("no_font.ttf");
   std::ofstream(font) << "not a font";
   for (const char* group : {"images", "fonts", "bitmaps"}) {
     SCOPED_TRACE(group);
-    const std::string folder = testOutputDir() + "/generated_data_no_font_" + group;
-    ProgramResult result =
-        runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_datagen", {group, folder, font}, "", {}}, 60000);
+    const std::string folder = scratchFilePath(std::string("no_font_") + group);
+    ProgramResult result = runGenerator({group, folder, font});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "velmora_datagen: cannot render with " + font + "\n");
+    EXPECT_EQ(describePath(folder), "missing");
+  }
+}
+
+// A wrong command line gets the usage, which names the sources the models group reads, and
+// nothing is made.
+TEST(GeneratedData, TheGeneratorAnswersAWrongCommandLineWithItsUsage) {
+  const std::string folder = scratchFilePath("wrong_command_line");
+  const std::string data = std::string(VELMORA_SOURCE_DIR) + "/data";
+  const std::vector<std::string> commandLines[] = {
+      {"bogus", folder, kFont},  {"images", folder},         {"music"},
+      {"images", "", kFont},     {"music", folder, "extra"}, {"models", folder, data + "/boney.ac", data + "/cube.ac"},
+  };
+  for (const auto& arguments : commandLines) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    ProgramResult result = runGenerator(arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "usage: velmora_datagen images|fonts|bitmaps FOLDER FONT | models FOLDER DATA | music FOLDER\n"
+              "models converts DATA/cube.ac, DATA/cubec.ac and DATA/boney.ac (no other file of DATA); it reads "
+              "them all before it writes any\n");
+    EXPECT_EQ(describePath(folder), "missing");
+  }
+}
+
+// A folder the generator cannot write in is refused before any work, once, with the system's reason,
+// and left as it was. As root the generator runs as "nobody", so that permission bits hold.
+TEST(GeneratedData, TheGeneratorRefusesAFolderItCannotWriteInAtOnce) {
+  const std::string plain = scratchFilePath("plain_file"), closed = scratchFilePath("closed_folder");
+  std::ofstream(plain) << "keep me";
+  mkdir(closed.c_str(), 0555);
+  const std::string data = std::string(VELMORA_SOURCE_DIR) + "/data";
+  const struct {
+    std::string folder;
+    std::string watched;  // what must stay as it was
+    const char* reason;
+  } folders[] = {
+      {plain, plain, "Not a directory"},
+      {plain + "/images", plain, "Not a directory"},
+      {closed, closed, "Permission denied"},
+      {closed + "/images", closed, "Permission denied"},
+  };
+  const std::vector<std::string> groups[] = {{"images", kFont}, {"music"}, {"models", data}};
+  for (const auto& group : groups) {
+    for (const auto& f : folders) {
+      SCOPED_TRACE(group[0] + " " + f.folder);
+      std::vector<std::string> arguments = {group[0], f.folder};
+      arguments.insert(arguments.end(), group.begin() + 1, group.end());
+      const std::string before = describePath(f.watched);
+      ProgramResult result = runCommand(withoutRootPrivileges(generatorLaunch(arguments)), 120000);
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.err, "velmora_datagen: cannot write in " + f.folder + " (" + f.reason + ")\n");
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(describePath(f.watched), before);
+    }
+  }
+  chmod(closed.c_str(), 0755);
+}
+
+// The models group reads all of its sources before it writes anything: one missing or cut off leaves
+// the folder as it was. With all of them it writes the meshes of the run folder.
+TEST(GeneratedData, TheModelsGroupReadsEverySourceBeforeWriting) {
+  const std::string data = scratchFilePath("model_sources"), folder = scratchFilePath("model_files");
+  mkdir(data.c_str(), 0755);
+  mkdir(folder.c_str(), 0755);
+  for (const char* name : {"cube", "cubec"}) {
+    std::ofstream(data + "/" + name + ".ac") << readFile(std::string(VELMORA_SOURCE_DIR) + "/data/" + name + ".ac");
+  }
+  std::ofstream(folder + "/cube.a3d") << "keep me";
+  const std::string bone = readFile(std::string(VELMORA_SOURCE_DIR) + "/data/boney.ac");
+  const struct {
+    const char* name;
+    bool present;  // boney.ac: missing, or its first 700 bytes
+    std::string message;
+  } cases[] = {
+      {"the bone missing", false, "the model file cannot be opened (No such file or directory)"},
+      {"the bone cut off", true,
+       "the model file is cut off (it ends after 20 of the 249 vertices its numvert line declares)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.present) std::ofstream(data + "/boney.ac") << bone.substr(0, 700);
+    const std::string before = describePath(folder) + describePath(folder + "/cube.a3d");
+    ProgramResult result = runGenerator({"models", folder, data});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "velmora_datagen: " + data + "/boney.ac: " + c.message + "\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(describePath(folder) + describePath(folder + "/cube.a3d"), before);
+  }
+  std::ofstream(data + "/boney.ac") << bone;
+  ProgramResult result = runGenerator({"models", folder, data});
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  for (const char* name : {"cube", "cubec", "boney"}) {
+    EXPECT_EQ(readFile(folder + "/" + name + ".a3d"), readFile(kRun + "/models/" + name + ".a3d")) << name;
   }
 }
 
