@@ -49,6 +49,8 @@ struct ScriptLoadResult {
 // written as \xHH; after the first 100 refusals of a file one line says how many more there were.
 // A file that holds words but ends before the charts (a misspelt heading: the sections must come
 // in this order) gets one more line naming the heading it ends without, at the line of its last word.
+// A heading that is the last word counts as in the file, though that word is not processed: the
+// line is the same with or without a line end after it.
 // A file that cannot be opened gives no blocks and no message. A read error part
 // way gives one line naming the file and the reason; what was read before it is kept, as for a file
 // that ends there. Never reads more than the file holds. The cost grows in step with the file; a

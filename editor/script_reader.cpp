@@ -107,13 +107,24 @@ class ScriptReader {
   // The next word of the file: every word the reader uses is taken here.
   bool nextWord(std::string& word, int& line, bool& reachedEnd) { return words_.next(word, line, reachedEnd); }
 
-  // The heading the file ended without when it ended in the state it is in, with what became of the
-  // words after the heading before it; null once the charts have been reached.
-  struct MissingHeading {
+  // The heading of the section after those of `state`, the state it opens, and what becomes of the
+  // words after the heading before it when it is missing; null in the charts.
+  struct NextHeading {
     const char* heading;
-    const char* consequence;
+    State opens;
+    const char* missingConsequence;
   };
-  const MissingHeading* missingHeading() const;
+  static const NextHeading* nextHeading(State state);
+
+  // Whether `word` is the heading of the section after the current one; `opened` is that section.
+  // Each heading counts only there: words before the defaults heading are not read, "pulses" opens
+  // the PULSE settings only from the defaults, "parameters" the charts only from the PULSE settings.
+  bool opensSection(const std::string& word, State& opened) const {
+    const NextHeading* next = nextHeading(state_);
+    if (!next || !contains(word, next->heading)) return false;
+    opened = next->opens;
+    return true;
+  }
 
   void numberWord(float value, int line);
   void otherWord(const std::string& word, const std::string& previous, int line);
@@ -134,6 +145,8 @@ class ScriptReader {
   std::string path_;
   ScriptLoadResult& result_;
   State state_ = State::kBefore;
+  // The section the file ends in, once readSections is done.
+  State endSection_ = State::kBefore;
   SceneParameter* parameter_ = nullptr;
   std::vector<float> pulseValues_;
   int pulseCount_ = 0;
@@ -166,11 +179,15 @@ void ScriptReader::readSections() {
   std::string word, previous;
   int line = 0;
   bool reachedEnd = false;
+  bool lastWordUnprocessed = false;
   while (state_ != State::kDone && !noWordsLeft_) {
     previous.swap(word);
     if (!nextWord(word, line, reachedEnd)) break;
     lastLine_ = line;
-    if (reachedEnd) break;  // the last word is not used
+    if (reachedEnd) {
+      lastWordUnprocessed = true;
+      break;
+    }
     float value;
     if (parseNumberWord(word, value)) {
       numberWord(value, line);
@@ -179,6 +196,12 @@ void ScriptReader::readSections() {
     }
   }
   if (state_ == State::kPulsesValues) endPulseEntry();
+  // A heading that is the unprocessed last word is in the file all the same, and nothing after it
+  // can be lost: the file ends in the section it opens, as it would with a line end after it.
+  endSection_ = state_;
+  State opened;
+  float value;
+  if (lastWordUnprocessed && !parseNumberWord(word, value) && opensSection(word, opened)) endSection_ = opened;
 }
 
 void ScriptReader::finish() {
@@ -187,10 +210,10 @@ void ScriptReader::finish() {
   }
   // The section order is the format: a misspelt heading leaves the rest of the file to the section
   // before it, where its entries are refused or ignored. One line names the heading to look for.
-  const MissingHeading* missing = missingHeading();
+  const NextHeading* missing = nextHeading(endSection_);
   if (missing && lastLine_ > 0 && words_.reachedFileEnd()) {
     report(path_ + ":" + std::to_string(lastLine_) + ": the file ends without the section heading " +
-           missing->heading + "; " + missing->consequence);
+           missing->heading + "; " + missing->missingConsequence);
   }
   if (words_.readFailed()) {
     result_.readError = "ERROR: script file " + path_ + " not read past line " + std::to_string(words_.line()) +
@@ -199,11 +222,12 @@ void ScriptReader::finish() {
   }
 }
 
-const ScriptReader::MissingHeading* ScriptReader::missingHeading() const {
-  static const MissingHeading kDefaults = {"parameter_defaults", "nothing in it is used"};
-  static const MissingHeading kPulses = {"pulses", "all after parameter_defaults is read as parameter defaults"};
-  static const MissingHeading kCharts = {"parameters", "all after pulses is read as PULSE settings"};
-  switch (state_) {
+const ScriptReader::NextHeading* ScriptReader::nextHeading(State state) {
+  static const NextHeading kDefaults = {"parameter_defaults", State::kDefaultsName, "nothing in it is used"};
+  static const NextHeading kPulses = {"pulses", State::kPulsesIdle,
+                                      "all after parameter_defaults is read as parameter defaults"};
+  static const NextHeading kCharts = {"parameters", State::kCharts, "all after pulses is read as PULSE settings"};
+  switch (state) {
     case State::kBefore:
       return &kDefaults;
     case State::kDefaultsName:
@@ -258,27 +282,11 @@ void ScriptReader::endPulseEntry() {
 }
 
 void ScriptReader::otherWord(const std::string& word, const std::string& previous, int line) {
-  // Each heading counts only in the section before its own: words before the defaults heading are
-  // not read, "pulses" opens the PULSE settings only from the defaults, "parameters" the charts only
-  // from the PULSE settings.
-  const bool inDefaults = state_ == State::kDefaultsName || state_ == State::kDefaultsOpen ||
-                          state_ == State::kDefaultsValue;
-  const bool inPulses = state_ == State::kPulsesIdle || state_ == State::kPulsesIndex ||
-                        state_ == State::kPulsesOpen || state_ == State::kPulsesValues;
-  if (state_ == State::kBefore) {
-    if (contains(word, "parameter_defaults")) {
-      parameter_ = nullptr;
-      state_ = State::kDefaultsName;
-    }
-    return;
-  }
-  if (inDefaults && contains(word, "pulses")) {
-    state_ = State::kPulsesIdle;
-    return;
-  }
-  if (inPulses && contains(word, "parameters")) {
+  State opened;
+  if (opensSection(word, opened)) {
     if (state_ == State::kPulsesValues) endPulseEntry();
-    state_ = State::kCharts;
+    parameter_ = nullptr;
+    state_ = opened;
     return;
   }
   switch (state_) {

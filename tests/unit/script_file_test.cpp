@@ -627,6 +627,45 @@ TEST(ScriptReader, AFileEndingWithoutASectionHeadingNamesIt) {
   }
 }
 
+// A heading that is the file's last word, with no line end after it, is not processed, but it is in
+// the file and nothing after it is lost: the heading line names the next heading the file lacks, as
+// with a line end after it, and none once the charts' heading is there. A heading word out of its
+// place, misspelt or in a number word still leaves its heading missing.
+TEST(ScriptReader, AHeadingThatIsTheLastWordIsInTheFile) {
+  EditorTestWorld world({"performe"});
+  const std::string path = folder() + "/last-heading.scr";
+  const std::string missingPulses =
+      "the file ends without the section heading pulses; all after parameter_defaults is read as parameter defaults";
+  const std::string missingCharts =
+      "the file ends without the section heading parameters; all after pulses is read as PULSE settings";
+  const std::string missingDefaults = "the file ends without the section heading parameter_defaults; nothing in it is used";
+  const struct {
+    std::string text;  // ends in its last word
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"parameter_defaults", {path + ":1: " + missingPulses}},
+      {"parameter_defaults {\n performe.cameraZoom = ( 0.5 )\n}\npulses", {path + ":4: " + missingCharts}},
+      {"parameter_defaults { } pulses{", {path + ":1: " + missingCharts}},
+      {"parameter_defaults {\n}\npulses {\n}\nparameters", {}},
+      {"parameter_defaults {\n}\npulses {\n pulse[ 0 ] = ( 0.25, 0.5 parameters",
+       {path + ":4: PULSE entry with 2 of its six numbers makes no block; later PULSE numbers move up by one"}},
+      {"pulses", {path + ":1: " + missingDefaults}},
+      {"parameter_defualts", {path + ":1: " + missingDefaults}},
+      {"parameter_defaults {\n}\n2pulses", {path + ":3: " + missingPulses}},  // a number word
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    testing::internal::CaptureStdout();
+    const ScriptLoadResult result = loadText(c.text, "last-heading.scr");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result.refusals, c.lines);
+    testing::internal::CaptureStdout();
+    const ScriptLoadResult withLineEnd = loadText(c.text + "\n", "last-heading.scr");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(withLineEnd.refusals, c.lines);
+  }
+}
+
 // Every block of an argument list becomes an input of the list's owner, also where the owner uses
 // only its first input; a PULSE met first as a second argument gets its own input there.
 TEST(ScriptReader, EveryArgumentIsLinked) {
