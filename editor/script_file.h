@@ -23,6 +23,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -61,17 +62,25 @@ ScriptLoadResult loadScript(const std::string& path);
 // settings and every sink's chart (sinks without input are left out) to `path`: into a temporary
 // file beside it first, then renamed over it, so a failure leaves the old file as it was. False,
 // with a line on standard output, when it fails. A chart nested deeper than kMaxChartDepth is
-// written down to that depth, with a line on standard output naming its sink when that leaves out
-// blocks the file would give back (not, say, the inputs of a later use of a PULSE that its first
-// use wrote whole: the reader skips them).
+// written down to that depth. Every chart that does not read back whole gets a line on standard
+// output naming its sink: one cut where the reader takes the blocks in (not, say, in the inputs of
+// a later use of a PULSE, which the reader skips), and one that uses a PULSE the reader gives back
+// without all its inputs (its first use in the file was cut, or stands in a list the reader skips).
 bool saveScript(const std::string& path);
-// The text saveScript writes; the ids of the sinks whose charts lost blocks at kMaxChartDepth go to
-// `cutSinks` when it is given.
-std::string scriptText(std::vector<std::string>* cutSinks = nullptr);
+// The text saveScript writes; with `lostCharts`, a line for each chart that does not read back
+// whole goes there: the sink's id and why ("in.performe.cameraZoom: expression nested deeper ...").
+std::string scriptText(std::vector<std::string>* lostCharts = nullptr);
+
+// What a reader of the file being written takes of the PULSEs in the charts written so far.
+struct PulsesWritten {
+  // The PULSE numbers met: the reader counts a number wherever it stands (also inside a list it
+  // skips, not past the depth limit), and takes a PULSE's inputs only from the list after its first.
+  std::unordered_set<int> numbersMet;
+  // The PULSEs whose inputs the reader takes, each with whether it takes them all.
+  std::unordered_map<const FlowChartBlock*, bool> inputsTaken;
+};
 // Writes a block and its inputs as an expression ("sum ( demotime (  ) , float ( 2 )  ) "), down
 // to kMaxChartDepth levels below `block`; false when it left out deeper blocks that a reader of
-// the expression would take in. `pulsesWritten` holds the numbers of the PULSEs written earlier in
-// the same file and takes those of this expression (a reader takes a PULSE's inputs at its first
-// use only); null: the expression stands alone.
-bool writeExpression(std::ostream& out, const FlowChartBlock* block,
-                     std::unordered_set<int>* pulsesWritten = nullptr);
+// the expression would take in. `pulsesWritten` holds what was written earlier in the same file
+// and takes what this expression adds; null: the expression stands alone.
+bool writeExpression(std::ostream& out, const FlowChartBlock* block, PulsesWritten* pulsesWritten = nullptr);

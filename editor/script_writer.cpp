@@ -8,7 +8,9 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
-#include <unordered_set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "editor/editor_window.h"
 #include "editor/flow_chart.h"
@@ -20,35 +22,76 @@
 namespace {
 
 // False when a block deeper than kMaxChartDepth was left out where the reader takes the blocks in:
-// `read` is off in the argument list of a PULSE whose number is in `pulsesWritten` already, as the
-// reader takes a PULSE's inputs at its first use and skips the list of every later use.
-bool writeLevel(std::ostream& out, const FlowChartBlock* block, int depth, std::unordered_set<int>& pulsesWritten,
-                bool read) {
+// `read` is off in the argument list of a PULSE whose number the reader has met already, as it
+// takes a PULSE's inputs at its first use and skips the list of every later use.
+bool writeLevel(std::ostream& out, const FlowChartBlock* block, int depth, PulsesWritten& pulses, bool read) {
   if (depth > kMaxChartDepth) return !read;
-  bool whole = true;
   const bool sink = block->maxOutputs == 0;
+  const bool pulse = !sink && block->typeName == "pulse";
   bool readInputs = read;
   if (!sink) {
-    if (block->typeName == "pulse") {
+    if (pulse) {
       out << "pulse" << "[ " << block->window->index << " ]";
       // The reader notes a PULSE's number wherever it stands, also inside a list it skips.
-      readInputs = pulsesWritten.insert(block->window->index).second && read;
+      readInputs = pulses.numbersMet.insert(block->window->index).second && read;
     } else {
       out << block->typeName;
     }
     out << " ( ";
   }
+  bool inputsWhole = true;
   if (!block->inputs.empty()) {
     for (size_t i = 0; i < block->inputs.size(); ++i) {
       if (i > 0) out << ", ";
-      whole = writeLevel(out, block->inputs[i], depth + 1, pulsesWritten, readInputs) && whole;
+      inputsWhole = writeLevel(out, block->inputs[i], depth + 1, pulses, readInputs) && inputsWhole;
     }
   } else if (block->typeName == "float") {
     out << block->window->title;
   }
   if (!sink) out << " ) ";
-  return whole;
+  if (pulse && readInputs) pulses.inputsTaken[block] = inputsWhole;
+  return inputsWhole;
 }
+
+// Whether the reader gives `block`, a PULSE with inputs, back without all of them: the file has no
+// list of it that the reader takes, or that list was cut at the depth limit.
+bool readsBackWithoutInputs(const FlowChartBlock* block, const PulsesWritten& pulses) {
+  if (block->typeName != "pulse" || block->maxOutputs == 0 || block->inputs.empty()) return false;
+  const auto taken = pulses.inputsTaken.find(block);
+  return taken == pulses.inputsTaken.end() || !taken->second;
+}
+
+// For each block met, the first PULSE in its upstream (itself included) that reads back without
+// all its inputs, or null. Every block is walked once, however many charts share it; a cycle made
+// behind the editor's checks ends the walk where it closes.
+class IncompletePulses {
+ public:
+  explicit IncompletePulses(const PulsesWritten& pulses) : pulses_(pulses) {}
+
+  const FlowChartBlock* above(const FlowChartBlock* start) {
+    if (const auto known = found_.find(start); known != found_.end()) return known->second;
+    std::vector<std::pair<const FlowChartBlock*, size_t>> path{{start, 0}};
+    found_[start] = nullptr;
+    while (!path.empty()) {
+      auto& [block, next] = path.back();
+      if (next == block->inputs.size()) {
+        const FlowChartBlock* found = readsBackWithoutInputs(block, pulses_) ? block : nullptr;
+        for (size_t i = 0; i < block->inputs.size() && !found; ++i) found = found_[block->inputs[i]];
+        found_[block] = found;
+        path.pop_back();
+        continue;
+      }
+      const FlowChartBlock* input = block->inputs[next++];
+      // The entry made here is the walk's mark: a block met again is done, or on the path (a cycle).
+      if (found_.emplace(input, nullptr).second) path.emplace_back(input, 0);
+    }
+    return found_[start];
+  }
+
+ private:
+  const PulsesWritten& pulses_;
+  std::unordered_map<const FlowChartBlock*, const FlowChartBlock*> found_;
+};
 
 // Writes all of `text` to `fd`; false on any failure.
 bool writeAll(int fd, const std::string& text) {
@@ -77,12 +120,12 @@ std::string nestedTooDeepText() {
   return "expression nested deeper than " + std::to_string(kMaxChartDepth) + " levels";
 }
 
-bool writeExpression(std::ostream& out, const FlowChartBlock* block, std::unordered_set<int>* pulsesWritten) {
-  std::unordered_set<int> alone;
+bool writeExpression(std::ostream& out, const FlowChartBlock* block, PulsesWritten* pulsesWritten) {
+  PulsesWritten alone;
   return writeLevel(out, block, 0, pulsesWritten ? *pulsesWritten : alone, true);
 }
 
-std::string scriptText(std::vector<std::string>* cutSinks) {
+std::string scriptText(std::vector<std::string>* lostCharts) {
   std::ostringstream out;
   out << "parameter_defaults {\n";
   if (currentApp) {
@@ -105,25 +148,38 @@ std::string scriptText(std::vector<std::string>* cutSinks) {
   }
   out << "}\n" << "parameters {\n";
   // PULSE numbers count for the whole file, as the reader's do.
-  std::unordered_set<int> pulsesWritten;
+  PulsesWritten pulses;
+  // The sinks written, each with whether the reader takes in all of its own expression.
+  std::vector<std::pair<const FlowChartBlock*, bool>> written;
   for (const FlowChartBlock* sink : parameterSinks) {
     // A sink without input would leave an empty expression, which would take the next entry's words.
     if (sink->inputs.empty()) continue;
     out << " " << sink->typeName << " = ";
-    if (!writeExpression(out, sink, &pulsesWritten) && cutSinks) cutSinks->push_back(sink->typeName);
+    written.emplace_back(sink, writeExpression(out, sink, &pulses));
     out << " \n";
   }
   out << "}\n";
+  if (lostCharts) {
+    // Only once the whole file is written is it known which PULSEs the reader takes whole; a chart
+    // that uses one it does not loses blocks too, wherever in the file the chart stands.
+    IncompletePulses incomplete(pulses);
+    for (const auto& [sink, whole] : written) {
+      if (!whole) {
+        lostCharts->push_back(sink->typeName + ": " + nestedTooDeepText() + "; the deeper part is not written");
+      } else if (const FlowChartBlock* pulse = incomplete.above(sink)) {
+        lostCharts->push_back(sink->typeName + ": PULSE " + std::to_string(pulse->window->index) +
+                              " reads back without all its inputs (its first use is cut at the depth limit"
+                              " or in a list the reader skips)");
+      }
+    }
+  }
   return out.str();
 }
 
 bool saveScript(const std::string& path) {
-  std::vector<std::string> cutSinks;
-  const std::string text = scriptText(&cutSinks);
-  for (const std::string& sinkId : cutSinks) {
-    std::cout << path << ": " << sinkId << ": " << nestedTooDeepText() << "; the deeper part is not written\n"
-              << std::flush;
-  }
+  std::vector<std::string> lostCharts;
+  const std::string text = scriptText(&lostCharts);
+  for (const std::string& line : lostCharts) std::cout << path << ": " << line << "\n" << std::flush;
   std::string temporary = path + ".XXXXXX";
   const int fd = mkstemp(&temporary[0]);
   if (fd < 0) return failed(path, std::string("cannot create a file beside it: ") + std::strerror(errno));

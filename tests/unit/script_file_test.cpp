@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -352,12 +354,9 @@ TEST(ScriptReader, HostileScriptsLoadWhatTheyCan) {
 
 namespace {
 
-// A sink of the template `sinkId` over a chain of `sums` SUM blocks, each feeding the one before;
-// the last of them (the sink when there are none), for the chart's deepest block.
-FlowChartBlock* sinkOverSums(const char* sinkId, int sums) {
-  wantedTemplateId = sinkId;
-  createParameterSink();
-  FlowChartBlock* consumer = parameterSinks.back();
+// A chain of `sums` SUM blocks into `consumer`, each feeding the one before; the last of them
+// (`consumer` when there are none), for the chain's input.
+FlowChartBlock* sumsInto(FlowChartBlock* consumer, int sums) {
   for (int i = 0; i < sums; ++i) {
     wantedTemplateId = "sum";
     createSumBlock();
@@ -365,6 +364,14 @@ FlowChartBlock* sinkOverSums(const char* sinkId, int sums) {
     consumer = sumBlocks.back();
   }
   return consumer;
+}
+
+// A sink of the template `sinkId` over a chain of `sums` SUM blocks: the chain's last block (the
+// sink when there are none), for the chart's deepest block.
+FlowChartBlock* sinkOverSums(const char* sinkId, int sums) {
+  wantedTemplateId = sinkId;
+  createParameterSink();
+  return sumsInto(parameterSinks.back(), sums);
 }
 
 }  // namespace
@@ -425,33 +432,53 @@ TEST(ScriptReader, AChartAtTheDepthLimitReadsBackWhole) {
   EXPECT_TRUE(demoTimeBlocks.empty());
 }
 
-// A PULSE is written whole at every use, but read at its first use only: a later use deeper than the
-// writer goes leaves out nothing the file gives back, and no line is printed for it; a first use that
-// deep loses the PULSE's input, and the writer says so.
-TEST(ScriptWriter, SaysADeepPartIsNotWrittenOnlyWhenItIsLost) {
+// A PULSE is written whole at every use, but read at its first use only. A later use deeper than the
+// writer goes leaves out nothing the file gives back: no line. A first use that deep loses the
+// PULSE's input for every chart that uses it, and each gets a line; so does a chart using a PULSE
+// that the file first names inside the list of such a later use, which the reader skips.
+TEST(ScriptWriter, NamesEveryChartThatDoesNotReadBackWhole) {
   EditorTestWorld world({"performe"});
   const std::string path = folder() + "/deep-pulse.scr";
+  const char* const zoom = "in.performe.cameraZoom";
+  const char* const fov = "in.performe.cameraFOV";
+  const char* const roll = "in.performe.cameraRoll";
+  const std::string cut = path + ": " + zoom + ": expression nested deeper than 1000 levels; the deeper part is not written\n";
+  auto withoutInputs = [&](const char* sink, int pulse) {
+    return path + ": " + sink + ": PULSE " + std::to_string(pulse) +
+           " reads back without all its inputs (its first use is cut at the depth limit or in a list the reader skips)\n";
+  };
+  struct Chart {
+    const char* sink;
+    int sums;   // a chain of SUMs
+    int pulse;  // over this PULSE
+  };
   const struct {
     const char* name;
-    int zoomSums, fovSums;  // the chain above the PULSE in each chart; the zoom chart is written first
+    std::vector<Chart> charts;  // in file order
     std::string printed;
-    size_t pulseInputs;  // read back
+    std::vector<size_t> pulseInputs;  // read back
   } cases[] = {
-      {"a later use at the depth limit", 0, kMaxChartDepth - 1, "", 1},
-      {"the first use at the depth limit", kMaxChartDepth - 1, 0,
-       path + ": in.performe.cameraZoom: expression nested deeper than 1000 levels; the deeper part is not written\n",
-       0},
+      {"a later use at the depth limit", {{zoom, 0, 0}, {fov, kMaxChartDepth - 1, 0}}, "", {1, 1}},
+      {"the first use at the depth limit", {{zoom, kMaxChartDepth - 1, 0}, {fov, 0, 0}},
+       cut + withoutInputs(fov, 0), {0, 0}},
+      {"a PULSE first written inside a skipped list, then used",
+       {{zoom, kMaxChartDepth - 1, 0}, {fov, 0, 0}, {roll, 0, 1}},
+       cut + withoutInputs(fov, 0) + withoutInputs(roll, 1), {0, 0}},
+      {"that PULSE used first", {{roll, 0, 1}, {zoom, kMaxChartDepth - 1, 0}, {fov, 0, 0}},
+       cut + withoutInputs(fov, 0), {0, 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     deleteAllBlocks();
+    // PULSE 0 over PULSE 1 over the demo time.
     wantedTemplateId = "pulse";
+    createPulseBlock();
     createPulseBlock();
     wantedTemplateId = "demotime";
     createDemoTimeBlock();
-    linkBlocks(demoTimeBlocks[0], pulseBlocks[0]);
-    linkBlocks(pulseBlocks[0], sinkOverSums("in.performe.cameraZoom", c.zoomSums));
-    linkBlocks(pulseBlocks[0], sinkOverSums("in.performe.cameraFOV", c.fovSums));
+    linkBlocks(demoTimeBlocks[0], pulseBlocks[1]);
+    linkBlocks(pulseBlocks[1], pulseBlocks[0]);
+    for (const Chart& chart : c.charts) linkBlocks(pulseBlocks[chart.pulse], sinkOverSums(chart.sink, chart.sums));
 
     testing::internal::CaptureStdout();
     ASSERT_TRUE(saveScript(path));
@@ -459,12 +486,94 @@ TEST(ScriptWriter, SaysADeepPartIsNotWrittenOnlyWhenItIsLost) {
     const std::string written = readFile(path);
     const ScriptLoadResult result = loadScript(path);
     EXPECT_TRUE(result.refusals.empty()) << allRefusals(result);
-    ASSERT_EQ(pulseBlocks.size(), 1u);
-    EXPECT_EQ(pulseBlocks[0]->inputs.size(), c.pulseInputs);
+    ASSERT_EQ(pulseBlocks.size(), 2u);
+    EXPECT_EQ(pulseBlocks[0]->inputs.size(), c.pulseInputs[0]);
+    EXPECT_EQ(pulseBlocks[1]->inputs.size(), c.pulseInputs[1]);
     if (c.printed.empty()) {
       EXPECT_EQ(scriptText(), written);
     }
   }
+}
+
+namespace {
+
+// A chart to any depth as one number: the kinds, PULSE numbers and constants of its blocks and the
+// order of every block's inputs. Shared blocks are hashed once.
+size_t chartHash(const FlowChartBlock* block, std::unordered_map<const FlowChartBlock*, size_t>& known) {
+  if (const auto found = known.find(block); found != known.end()) return found->second;
+  size_t hash = std::hash<std::string>()(block->typeName + " " + std::to_string(block->window->index) + " " +
+                                         (block->typeName == "float" ? block->window->title : ""));
+  for (const FlowChartBlock* input : block->inputs) hash = hash * 1000003u ^ chartHash(input, known);
+  known[block] = hash;
+  return hash;
+}
+
+std::vector<size_t> sinkChartHashes() {
+  std::unordered_map<const FlowChartBlock*, size_t> known;
+  std::vector<size_t> hashes;
+  for (const FlowChartBlock* sink : parameterSinks) hashes.push_back(chartHash(sink, known));
+  return hashes;
+}
+
+}  // namespace
+
+// Random charts over three PULSEs that feed one another, some of them as deep as the depth limit or
+// one level deeper, written and read back: the writer names exactly the charts that do not come
+// back the same, however the uses of the PULSEs fall in the file.
+TEST(ScriptWriter, NamesExactlyTheChartsThatDoNotReadBackTheSame) {
+  EditorTestWorld world({"performe"});
+  const char* const sinkIds[] = {"in.performe.cameraZoom", "in.performe.cameraFOV",  "in.performe.cameraRoll",
+                                 "in.performe.cameraPitch", "in.performe.cameraYaw", "in.performe.glowFadeOut"};
+  const int chainLengths[] = {0, 1, kMaxChartDepth - 2, kMaxChartDepth - 1, kMaxChartDepth - 1, kMaxChartDepth};
+  const int sinkPulses[] = {0, 0, 0, 1, 1, 2};
+  std::mt19937 random(46);
+  auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+  int lost = 0, lostThroughAPulse = 0, rounds = 0;
+  for (; rounds < 40; ++rounds) {
+    deleteAllBlocks();
+    std::string charts;  // what this round made, for a failure
+    wantedTemplateId = "pulse";
+    for (int i = 0; i < 3; ++i) createPulseBlock();
+    // PULSE i takes PULSE i + 1 or the demo time, through a chain; no cycle.
+    for (int i = 0; i < 3; ++i) {
+      const bool demoTime = i == 2 || pick(6) == 0;
+      const int sums = demoTime ? pick(2) * chainLengths[pick(6)] : pick(2);
+      charts += "PULSE " + std::to_string(i) + ": " + std::to_string(sums) + " SUMs over " +
+                (demoTime ? "the demo time" : "PULSE " + std::to_string(i + 1)) + "\n";
+      if (demoTime) {
+        wantedTemplateId = "demotime";
+        createDemoTimeBlock();
+      }
+      linkBlocks(demoTime ? demoTimeBlocks.back() : pulseBlocks[i + 1], sumsInto(pulseBlocks[i], sums));
+    }
+    for (const char* sinkId : sinkIds) {
+      const int pulse = sinkPulses[pick(6)];
+      const int sums = chainLengths[pick(6)];
+      charts += std::string(sinkId) + ": " + std::to_string(sums) + " SUMs over PULSE " + std::to_string(pulse) + "\n";
+      linkBlocks(pulseBlocks[pulse], sinkOverSums(sinkId, sums));
+    }
+    SCOPED_TRACE(charts);
+    const std::vector<size_t> before = sinkChartHashes();
+    std::vector<std::string> lines;
+    const std::string text = scriptText(&lines);
+    testing::internal::CaptureStdout();
+    loadText(text, "random-charts.scr");
+    testing::internal::GetCapturedStdout();
+    const std::vector<size_t> after = sinkChartHashes();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+      const std::string named = std::string(sinkIds[i]) + ": ";
+      const auto line = std::find_if(lines.begin(), lines.end(),
+                                     [&](const std::string& l) { return l.rfind(named, 0) == 0; });
+      EXPECT_EQ(line != lines.end(), after[i] != before[i]) << sinkIds[i];
+      lost += after[i] != before[i];
+      lostThroughAPulse += line != lines.end() && line->find("PULSE") != std::string::npos;
+    }
+  }
+  // The rounds hold both kinds of loss, and charts that come back whole.
+  EXPECT_GT(lostThroughAPulse, 0);
+  EXPECT_GT(lost, lostThroughAPulse);
+  EXPECT_LT(lost, rounds * 6);
 }
 
 // A sink is made from any template window its id names: an "out." id drives its parameter as the
