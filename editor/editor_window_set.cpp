@@ -95,6 +95,24 @@ std::list<Scene*> activeScenesNow() {
   return currentApp->activeScenes(currentApp->currentTime());
 }
 
+// Shows `block` and its whole upstream, over blocks that the chart filter hid first: the walk stops
+// at a block already shown, whose upstream the walk that showed it has shown, so charts that share
+// an upstream walk it once between them.
+void showWithUpstreamOfHidden(FlowChartBlock* block) {
+  if (block->window->visible) return;
+  block->window->visible = true;
+  std::vector<FlowChartBlock*> pending{block};
+  while (!pending.empty()) {
+    FlowChartBlock* b = pending.back();
+    pending.pop_back();
+    for (FlowChartBlock* input : b->inputs) {
+      if (input->window->visible) continue;
+      input->window->visible = true;
+      pending.push_back(input);
+    }
+  }
+}
+
 // One collapsible list: its frame, header, open flag and its sizes.
 struct CollapsibleList {
   EditorWindow*& frame;
@@ -425,9 +443,7 @@ void applyChartFilters() {
     if (showVisibleScenes) {
       for (const Scene* scene : activeScenesNow()) {
         for (FlowChartBlock* sink : parameterSinks) {
-          if (!contains(sink->window->title, scene->name)) continue;
-          sink->window->visible = true;
-          for (FlowChartBlock* input : sink->inputs) markUpstreamVisible(input);
+          if (contains(sink->window->title, scene->name)) showWithUpstreamOfHidden(sink);
         }
       }
     }

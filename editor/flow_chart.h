@@ -139,10 +139,6 @@ void rebuildAllBlocks();
 // Deletes every block and empties every block list (the pick-number lists too).
 void deleteAllBlocks();
 
-// Marks the block's window and its whole upstream visible. A visible block is taken to have its
-// upstream visible already, as after the chart filters hid every block, so the charts that share an
-// upstream walk it once between them.
-void markUpstreamVisible(FlowChartBlock* block);
 // One layout of the visible charts, as the chart filters make it: each chart right to left, a block
 // at (x, (row + column) * rowStep + y), its k-th input `width / 2 + 80` further left in row
 // row + column + k and column column + k; a chart starts two rows below the largest inputs + column

@@ -1,5 +1,5 @@
 // Links between flow-chart blocks: connection records and their pick numbers, the cycle test, and
-// the walks over a chart's upstream (visibility and layout).
+// the layout of the charts.
 #include <algorithm>
 #include <unordered_set>
 
@@ -126,21 +126,6 @@ void linkBlocks(FlowChartBlock* producer, FlowChartBlock* consumer) {
   connectBlocks(producer->window, consumer->window);
   producer->outputs.push_back(consumer);
   consumer->inputs.push_back(producer);
-}
-
-void markUpstreamVisible(FlowChartBlock* block) {
-  if (block->window->visible) return;
-  block->window->visible = true;
-  std::vector<FlowChartBlock*> pending{block};
-  while (!pending.empty()) {
-    FlowChartBlock* b = pending.back();
-    pending.pop_back();
-    for (FlowChartBlock* input : b->inputs) {
-      if (input->window->visible) continue;
-      input->window->visible = true;
-      pending.push_back(input);
-    }
-  }
 }
 
 ChartLayout::ChartLayout(size_t blocks, float rowStep, float x, float y)

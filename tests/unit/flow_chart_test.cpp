@@ -285,15 +285,18 @@ TEST_F(FlowChart, CyclesAreFoundAndCannotHangLayoutOrEvaluation) {
 
   // A cycle made behind the checks' back: evaluation, visibility and layout still end.
   linkBlocks(c, a);
-  linkBlocks(a, make("in.performe.cameraZoom"));
+  linkBlocks(a, make("in.bordersWithin.cameraZoom"));
   evaluateParameterSinks();
-  EXPECT_TRUE(std::isfinite(world.scene("performe").value("cameraZoom")));
+  EXPECT_TRUE(std::isfinite(world.scene("bordersWithin").value("cameraZoom")));
   a->window->visible = false;
   applyChartFilters();  // "All Scenes": every block shown and laid out
   EXPECT_TRUE(a->window->visible);
-  for (FlowChartBlock* block : allBlocks) block->window->visible = false;
-  markUpstreamVisible(a);
-  EXPECT_TRUE(a->window->visible && c->window->visible);
+  Timer::setTickSource(fixedTicks);
+  world.demo->clock.seek(50000);  // bordersWithin's span
+  showAllScenes = false;
+  showVisibleScenes = true;
+  applyChartFilters();
+  EXPECT_TRUE(a->window->visible && b->window->visible && c->window->visible);
 }
 
 TEST_F(FlowChart, DeeplySharedPulsesEvaluateOncePerBlock) {
@@ -601,6 +604,35 @@ TEST_F(FlowChart, VisibleScenesMarkASharedUpstreamOnce) {
     for (const FlowChartBlock* block : allBlocks) ASSERT_TRUE(block->window->visible) << block->typeName;
   }
   EXPECT_LT(allocations[1], 6 * allocations[0]) << allocations[0] << " then " << allocations[1];
+}
+
+// "Visible Scenes" shows the charts of the scenes active now, each with its whole upstream, and
+// nothing else, whatever was shown before: here every block, then a shared PULSE's input hidden
+// alone, as the editor can hide a single window.
+TEST_F(FlowChart, VisibleScenesShowsWhatItSelectsWhateverWasShownBefore) {
+  Timer::setTickSource(fixedTicks);
+  world.demo->clock.seek(50000);  // bordersWithin's span
+  FlowChartBlock* time = make("demotime");
+  FlowChartBlock* sum = make("sum");
+  FlowChartBlock* p = pulse({0, 10, 0, 0, 0, 20});
+  FlowChartBlock* shownSink = make("in.bordersWithin.cameraZoom");
+  linkBlocks(time, sum);
+  linkBlocks(sum, p);
+  linkBlocks(p, shownSink);
+  FlowChartBlock* sine = make("sin");
+  linkBlocks(p, sine);
+  linkBlocks(sine, make("in.performe.cameraZoom"));
+  applyChartFilters();  // "All Scenes"
+  sum->window->visible = false;
+
+  showAllScenes = false;
+  showVisibleScenes = true;
+  applyChartFilters();
+  const std::vector<const FlowChartBlock*> shown = {time, sum, p, shownSink};
+  for (const FlowChartBlock* block : allBlocks) {
+    const bool expected = std::find(shown.begin(), shown.end(), block) != shown.end();
+    EXPECT_EQ(block->window->visible, expected) << block->typeName;
+  }
 }
 
 // Chart 1 reaches X at depth 1000, so X's input B lies past the depth limit there; chart 2 spends
