@@ -14,14 +14,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <list>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "bench/count_argument.h"
 #include "bench/reference_scene.h"
 #include "engine/capabilities.h"
 #include "engine/png_file.h"
@@ -29,6 +33,7 @@
 #include "framework/main_demo.h"
 #include "framework/scene.h"
 #include "framework/startup_settings.h"
+#include "program/demo_scenes.h"
 #include "program/demo_session.h"
 #include "scenes/scene_pass_probe.h"
 
@@ -69,17 +74,9 @@ const char* const kUsage =
     "  --reference       also measure the benchmark's own fixed reference scene\n"
     "  --scene KEY       measure only this key (\"empty\", a scene key, \"reference\"); repeatable\n"
     "  --pictures DIR    write the frame at the middle of each span to DIR/KEY.png (with --digests:\n"
-    "                    every digested frame to DIR/KEY-MS.png)\n"
+    "                    every digested frame to DIR/KEY-MS.png); DIR is made when missing\n"
     "  --digests N       no timing: print a digest of N frames spread over each span\n"
     "Run it from the run folder (images/, models/, music/, velmora.scr).\n";
-
-bool parseCount(const char* text, int low, int* value) {
-  char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || v < low || v > 100000) return false;
-  *value = static_cast<int>(v);
-  return true;
-}
 
 bool parseOptions(int argc, char** argv, Options* options) {
   for (int i = 1; i < argc; ++i) {
@@ -188,10 +185,13 @@ double drawFrameAt(DemoSession& session, int t, int deltaMs, std::vector<uint8_t
   return ms;
 }
 
-void writePicture(DemoSession& session, const std::string& path, const std::vector<uint8_t>& picture) {
+// False, saying so, when the picture cannot be written.
+bool writePicture(DemoSession& session, const std::string& path, const std::vector<uint8_t>& picture) {
   if (writePngRgba(path, session.demo().windowWidth, session.demo().windowHeight, picture.data()) != 0) {
     std::fprintf(stderr, "velmora_bench: cannot write %s\n", path.c_str());
+    return false;
   }
+  return true;
 }
 
 // ---- measuring one line -----------------------------------------------------------------------
@@ -256,12 +256,6 @@ Figures measure(DemoSession& session, const Line& line, const Options& o) {
   }
   scenePassProbe = nullptr;
 
-  if (!o.pictureDir.empty()) {
-    std::vector<uint8_t> picture;
-    const int t = sampleTime(line, 0, 1, 0.5, o.deltaMs);
-    drawFrameAt(session, t, o.deltaMs, &picture);
-    writePicture(session, o.pictureDir + "/" + line.key + ".png", picture);
-  }
   if (probed > 0 && frameTotal > 0) {
     figures.shares = true;
     figures.restPercent = 100;
@@ -271,6 +265,13 @@ Figures measure(DemoSession& session, const Line& line, const Options& o) {
     }
   }
   return figures;
+}
+
+// Draws the frame at the middle of the line's span and writes it to the pictures folder.
+bool writeMiddlePicture(DemoSession& session, const Line& line, const Options& o) {
+  std::vector<uint8_t> picture;
+  drawFrameAt(session, sampleTime(line, 0, 1, 0.5, o.deltaMs), o.deltaMs, &picture);
+  return writePicture(session, o.pictureDir + "/" + line.key + ".png", picture);
 }
 
 // A 64-bit FNV-1a digest of a picture's bytes.
@@ -285,18 +286,21 @@ unsigned long long pictureDigest(const std::vector<uint8_t>& picture) {
 
 // Draws `o.digests` frames spread over the line's span, one after another as the timed frames are
 // drawn, and prints the digest of each whole window: the same build and switches print the same
-// digests, so a change that keeps every picture keeps every line.
-void printDigests(DemoSession& session, const Line& line, const Options& o) {
+// digests, so a change that keeps every picture keeps every line. False when a picture cannot be
+// written.
+bool printDigests(DemoSession& session, const Line& line, const Options& o) {
   std::vector<uint8_t> picture;
   for (int i = 0; i < o.digests; ++i) {
     const int t = sampleTime(line, i, o.digests, 0.5, o.deltaMs);
     drawFrameAt(session, t, o.deltaMs, &picture);
     std::printf("digest %-18s %7d ms  %016llx\n", line.key.c_str(), t, pictureDigest(picture));
-    if (!o.pictureDir.empty()) {
-      writePicture(session, o.pictureDir + "/" + line.key + "-" + std::to_string(t) + ".png", picture);
+    std::fflush(stdout);
+    if (!o.pictureDir.empty() &&
+        !writePicture(session, o.pictureDir + "/" + line.key + "-" + std::to_string(t) + ".png", picture)) {
+      return false;
     }
   }
-  std::fflush(stdout);
+  return true;
 }
 
 void printTableHead() {
@@ -318,8 +322,53 @@ void printLine(const Line& line, const Figures& f) {
   std::fflush(stdout);
 }
 
+// Measures the line, prints its row and writes its picture when asked; false when the picture cannot
+// be written.
+bool measureLine(DemoSession& session, const Line& line, const Options& o) {
+  printLine(line, measure(session, line, o));
+  return o.pictureDir.empty() || writeMiddlePicture(session, line, o);
+}
+
 bool wanted(const Options& o, const std::string& key) {
   return o.only.empty() || std::find(o.only.begin(), o.only.end(), key) != o.only.end();
+}
+
+// What --scene may name: the empty frame, every scene of the demo and the reference scene.
+std::vector<std::string> measurableKeys() {
+  std::vector<std::string> keys = {"empty"};
+  for (const DemoSceneEntry& entry : kDemoScenes) {
+    if (entry.create) keys.push_back(entry.key);
+  }
+  keys.push_back("reference");
+  return keys;
+}
+
+// False, naming it and the keys there are, when a --scene key names nothing to measure.
+bool knownKeys(const Options& o) {
+  const std::vector<std::string> keys = measurableKeys();
+  for (const std::string& key : o.only) {
+    if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+    std::string known;
+    for (const std::string& k : keys) known += " " + k;
+    std::fprintf(stderr, "velmora_bench: no scene \"%s\" to measure; the keys are:%s\n", key.c_str(),
+                 known.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Makes the pictures folder, and the folders above it, where missing; false, saying why, when it
+// cannot be made or written in.
+bool pictureFolderReady(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!error && access(folder.c_str(), W_OK | X_OK) != 0) error.assign(errno, std::generic_category());
+  if (error) {
+    std::fprintf(stderr, "velmora_bench: cannot make or write in the pictures folder %s: %s\n", folder.c_str(),
+                 error.message().c_str());
+    return false;
+  }
+  return true;
 }
 
 // The one-minute load average, as /proc/loadavg gives it ("?" when unreadable), and a line end.
@@ -357,10 +406,12 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  if (!knownKeys(options)) return 2;
   if (access("images", F_OK) != 0 || access("models", F_OK) != 0) {
     std::fputs("velmora_bench: no images/ or models/ here: run it from the run folder.\n", stderr);
     return 2;
   }
+  if (!options.pictureDir.empty() && !pictureFolderReady(options.pictureDir)) return 2;
 
   // Start-up as the program takes it, in a window.
   applyStartupDefaults();
@@ -405,16 +456,16 @@ int main(int argc, char** argv) {
     int lastEnd = 0;
     for (const SceneSpan& span : demo.spans) lastEnd = std::max(lastEnd, span.endMs);
     const Line empty{"empty", lastEnd, kDemoEndMs};
-    if (wanted(options, empty.key)) printDigests(session, empty, options);
+    if (wanted(options, empty.key) && !printDigests(session, empty, options)) return 1;
     const std::list<SceneSpan> spans = demo.spans;
     for (const SceneSpan& span : spans) {
       const Line line{span.scene->name, span.startMs, span.endMs};
-      if (wanted(options, line.key)) printDigests(session, line, options);
+      if (wanted(options, line.key) && !printDigests(session, line, options)) return 1;
     }
     if (reference) {
       const Line line{"reference", empty.startMs, empty.endMs};
       demo.scheduleScene(demo.sceneId(reference), line.startMs, line.endMs);
-      printDigests(session, line, options);
+      if (!printDigests(session, line, options)) return 1;
     }
     return 0;
   }
@@ -425,21 +476,22 @@ int main(int argc, char** argv) {
   int lastEnd = 0;
   for (const SceneSpan& span : demo.spans) lastEnd = std::max(lastEnd, span.endMs);
   const Line empty{"empty", lastEnd, kDemoEndMs};
-  if (wanted(options, empty.key) && empty.endMs - empty.startMs > options.deltaMs) {
-    printLine(empty, measure(session, empty, options));
+  if (wanted(options, empty.key) && empty.endMs - empty.startMs > options.deltaMs &&
+      !measureLine(session, empty, options)) {
+    return 1;
   }
 
   const std::list<SceneSpan> spans = demo.spans;
   for (const SceneSpan& span : spans) {
     const Line line{span.scene->name, span.startMs, span.endMs};
-    if (wanted(options, line.key)) printLine(line, measure(session, line, options));
+    if (wanted(options, line.key) && !measureLine(session, line, options)) return 1;
   }
 
   if (reference) {
     // Scheduled in the empty time only now that the empty frame is measured.
     const Line line{"reference", empty.startMs, empty.endMs};
     demo.scheduleScene(demo.sceneId(reference), line.startMs, line.endMs);
-    printLine(line, measure(session, line, options));
+    if (!measureLine(session, line, options)) return 1;
   }
   return 0;
 }

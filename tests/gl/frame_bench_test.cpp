@@ -1,7 +1,9 @@
 // The frame benchmark on the generated data, one frame per measured key: its report names the
-// renderer's thread count, the cores it may use and the start-up time and has one line per registered scene, the empty
-// frame and the reference scene, with figures that fit together; bad switches and a folder without
-// the data are refused before any window opens; its pictures are the program's own frame.
+// renderer's thread count, the cores it may use and the start-up time and has one line per registered
+// scene, the empty frame and the reference scene, with figures that fit together; bad switches, an
+// unknown scene key, a pictures folder it cannot make and a folder without the data are refused
+// before any window opens; its pictures are the program's own frame, and one it cannot write fails
+// the run.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -138,6 +140,13 @@ TEST(FrameBench, ReportsEveryRegisteredSceneTheEmptyFrameAndTheReference) {
 TEST(FrameBench, RefusesBadSwitchesAndAFolderWithoutData) {
   const std::string noData = scratchFilePath("no-data");
   mkdir(noData.c_str(), 0755);
+  const std::string notAFolder = scratchFilePath("not-a-folder");
+  ASSERT_TRUE(writeBytes(notAFolder, {}));
+  std::string keys = " empty";
+  for (const DemoSceneEntry& entry : kDemoScenes) {
+    if (entry.create) keys += std::string(" ") + entry.key;
+  }
+  keys += " reference\n";
   struct Case {
     std::vector<std::string> arguments;
     std::string folder, message;
@@ -146,10 +155,14 @@ TEST(FrameBench, RefusesBadSwitchesAndAFolderWithoutData) {
       {{"--frames", "0"}, VELMORA_RUN_DIR, "usage: velmora_bench"},
       {{"--frames"}, VELMORA_RUN_DIR, "usage: velmora_bench"},
       {{"--fast"}, VELMORA_RUN_DIR, "usage: velmora_bench"},
+      {{"--scene", "performe", "--scene", "bogus"}, VELMORA_RUN_DIR,
+       "velmora_bench: no scene \"bogus\" to measure; the keys are:" + keys},
+      {{"--pictures", notAFolder + "/shots"}, VELMORA_RUN_DIR,
+       "velmora_bench: cannot make or write in the pictures folder " + notAFolder + "/shots: Not a directory\n"},
       {{}, noData, "run it from the run folder"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.empty() ? c.folder : c.arguments[0]);
+    SCOPED_TRACE(::testing::PrintToString(c.arguments) + " in " + c.folder);
     ProgramResult result = runCommand(benchLaunch(c.arguments, c.folder), kTimeoutMs);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
@@ -203,10 +216,10 @@ TEST(FrameBench, DigestsAreOneLinePerFrameAndTheSameOnEveryRun) {
 // The benchmark's frame is the program's: its picture of a scene equals, byte for byte, the frame the
 // program's session draws at the same demo time with the same clocks (here through the scene
 // harness, velmora.scr read): the opening scene, whose camera zoom and glow blur the script sets (the
-// frame without the script differs), and Rollin, whose beat pulses come from the script.
+// frame without the script differs), and Rollin, whose beat pulses come from the script. The
+// pictures folder is made with the folders above it.
 TEST(FrameBench, PicturesAreTheProgramsFrame) {
-  const std::string folder = scratchFilePath("bench-pictures");
-  mkdir(folder.c_str(), 0755);
+  const std::string folder = scratchFilePath("bench-pictures") + "/made/here";
   const std::vector<std::string> keys = {"performe", "bordersRolin"};
   std::vector<std::string> arguments = {"--digests", "1", "--pictures", folder};
   for (const std::string& key : keys) arguments.insert(arguments.end(), {"--scene", key});
@@ -252,4 +265,18 @@ TEST(FrameBench, PicturesAreTheProgramsFrame) {
       EXPECT_GT(differingPixels(bench, programFrame(false)), 10000);
     }
   }
+}
+
+// A picture that cannot be written (a folder stands at its path) ends the run with 1, named.
+TEST(FrameBench, APictureItCannotWriteFailsTheRun) {
+  const std::string folder = scratchFilePath("bench-blocked-pictures");
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((folder + "/empty.png").c_str(), 0755), 0);
+  ProgramResult result = runCommand(
+      benchLaunch({"--scene", "empty", "--warmup", "0", "--frames", "1", "--probe-frames", "0", "--pictures", folder},
+                  VELMORA_RUN_DIR),
+      kTimeoutMs);
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 1) << result.out;
+  EXPECT_EQ(result.err, "velmora_bench: cannot write " + folder + "/empty.png\n");
 }
