@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -63,27 +65,45 @@ std::map<std::string, Row> tableOf(const std::string& out) {
 }
 
 // While it lives, the calling thread (and every program it starts) may use one core fewer than
-// before, as under taskset; at least one.
+// before, as under taskset. With one usable core there is none to take away and it keeps its core.
 class OneCoreFewer {
  public:
   OneCoreFewer() {
-    sched_getaffinity(0, sizeof before_, &before_);
-    cpu_set_t fewer = before_;
-    if (CPU_COUNT(&fewer) > 1) {
-      int last = CPU_SETSIZE - 1;
-      while (!CPU_ISSET(last, &fewer)) --last;
-      CPU_CLR(last, &fewer);
+    CPU_ZERO(&before_);
+    if (sched_getaffinity(0, sizeof before_, &before_) != 0) {
+      ADD_FAILURE() << "sched_getaffinity: " << std::strerror(errno);
+      return;
     }
-    sched_setaffinity(0, sizeof fewer, &fewer);
-    cores_ = CPU_COUNT(&fewer);
+    cores_ = CPU_COUNT(&before_);
+    if (cores_ < 2) return;
+    cpu_set_t fewer = before_;
+    int last = CPU_SETSIZE - 1;
+    while (!CPU_ISSET(last, &fewer)) --last;
+    CPU_CLR(last, &fewer);
+    if (sched_setaffinity(0, sizeof fewer, &fewer) != 0) {
+      ADD_FAILURE() << "sched_setaffinity: " << std::strerror(errno);
+      return;
+    }
+    narrowed_ = true;
+    // What the programs started from here inherit.
+    cpu_set_t now;
+    CPU_ZERO(&now);
+    EXPECT_EQ(sched_getaffinity(0, sizeof now, &now), 0) << std::strerror(errno);
+    EXPECT_TRUE(CPU_EQUAL(&now, &fewer));
+    cores_ = CPU_COUNT(&now);
   }
-  ~OneCoreFewer() { sched_setaffinity(0, sizeof before_, &before_); }
+  ~OneCoreFewer() {
+    if (narrowed_) {
+      EXPECT_EQ(sched_setaffinity(0, sizeof before_, &before_), 0) << std::strerror(errno);
+    }
+  }
   OneCoreFewer(const OneCoreFewer&) = delete;
   OneCoreFewer& operator=(const OneCoreFewer&) = delete;
   int cores() const { return cores_; }
 
  private:
   cpu_set_t before_;
+  bool narrowed_ = false;
   int cores_ = 0;
 };
 
@@ -91,6 +111,7 @@ class OneCoreFewer {
 
 TEST(FrameBench, ReportsEveryRegisteredSceneTheEmptyFrameAndTheReference) {
   const OneCoreFewer pinned;
+  ASSERT_FALSE(HasFailure());
   ProgramResult result = runCommand(
       benchLaunch({"--warmup", "0", "--frames", "2", "--probe-frames", "1", "--reference"}, VELMORA_RUN_DIR),
       kTimeoutMs);
@@ -98,8 +119,9 @@ TEST(FrameBench, ReportsEveryRegisteredSceneTheEmptyFrameAndTheReference) {
   ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("LP_NUM_THREADS: 2\n"), std::string::npos) << result.out;
   // The cores it may use, not the machine's.
+  const long machineCores = sysconf(_SC_NPROCESSORS_ONLN);
   const std::string cores = "machine:        " + std::to_string(pinned.cores()) + " of " +
-                            std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores usable, ";
+                            std::to_string(machineCores) + " cores usable, ";
   EXPECT_NE(result.out.find(cores), std::string::npos) << cores << "\n" << result.out;
   EXPECT_NE(result.out.find("framebuffer objects off"), std::string::npos) << result.out;
   std::istringstream startup(result.out.substr(result.out.find("startup:") + 8));
@@ -134,6 +156,10 @@ TEST(FrameBench, ReportsEveryRegisteredSceneTheEmptyFrameAndTheReference) {
     }
     EXPECT_GT(sum, 0);
     EXPECT_NEAR(sum + std::stod(row.shares[4]), 100, 0.3);
+  }
+  if (pinned.cores() == machineCores) {
+    GTEST_SKIP() << "one core, the machine's only one: the cores line cannot show whether it counts the "
+                    "cores the benchmark may use or the machine's";
   }
 }
 
