@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/count_argument.h"
 #include "editor/editor_host.h"
 #include "editor/editor_window_set.h"
 #include "editor/flow_chart.h"
@@ -120,12 +121,11 @@ int main(int argc, char** argv) {
   openClosedStandardDescriptors();
   int charts = 20000, repeat = 5;
   for (int i = 1; i < argc; ++i) {
-    if (i + 1 < argc && std::strcmp(argv[i], "--charts") == 0) {
-      charts = std::max(1, std::atoi(argv[++i]));
-    } else if (i + 1 < argc && std::strcmp(argv[i], "--repeat") == 0) {
-      repeat = std::max(1, std::atoi(argv[++i]));
-    } else {
-      std::fprintf(stderr, "usage: velmora_script_bench [--charts N] [--repeat R]\n");
+    int* count = std::strcmp(argv[i], "--charts") == 0   ? &charts
+                 : std::strcmp(argv[i], "--repeat") == 0 ? &repeat
+                                                         : nullptr;
+    if (!count || i + 1 == argc || !parseCount(argv[++i], 1, count)) {
+      std::fprintf(stderr, "usage: velmora_script_bench [--charts N] [--repeat R] (N, R: 1 to 100000)\n");
       return 2;
     }
   }

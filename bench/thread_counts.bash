@@ -1,0 +1,17 @@
+# Sourced by bench/run and bench/trace: reads the list of --threads ("8 2" or "8,2") into the array
+# threadCounts, llvmpipe thread counts as it reads LP_NUM_THREADS (0: it rasterises on the calling
+# thread); says why and exits with 2 for an empty list or anything but whole numbers.
+readThreadCounts() {
+  read -ra threadCounts <<<"${1//,/ }"
+  if [ ${#threadCounts[@]} -eq 0 ]; then
+    echo "${0##*/}: --threads needs a list of llvmpipe thread counts such as \"8 2\"" >&2
+    exit 2
+  fi
+  local n
+  for n in "${threadCounts[@]}"; do
+    if ! [[ "$n" =~ ^(0|[1-9][0-9]*)$ ]]; then
+      echo "${0##*/}: --threads takes llvmpipe thread counts, whole numbers of 0 or more, not '$n'" >&2
+      exit 2
+    fi
+  done
+}
