@@ -48,7 +48,8 @@ class BenchTools : public ::testing::Test {
                                       standIns_, scratchFilePath("elsewhere")}) {
       std::filesystem::create_directories(folder);
     }
-    for (const char* script : {"bench/run", "bench/trace", "bench/thread_counts.bash", "bench/script_load/run"}) {
+    for (const char* script :
+         {"bench/run", "bench/trace", "bench/figures", "bench/thread_counts.bash", "bench/script_load/run"}) {
       ASSERT_EQ(symlink((std::string(VELMORA_SOURCE_DIR) + "/" + script).c_str(), (tree_ + "/" + script).c_str()), 0)
           << script;
     }
@@ -123,6 +124,11 @@ TEST_F(BenchTools, ScriptsRefuseAWrongCommandLineBeforeTheSetUp) {
       {"bench/trace", {"--repeat", "0"}, "trace: --repeat takes a whole number of 1 or more, not '0'"},
       {"bench/trace", {"--repeat", "x"}, "not 'x'"},
       {"bench/trace", {"--frames", "10", "--repeat", "1", "--threads", "2,8"}, ""},
+      {"bench/figures", {"--frames"}, "usage: bench/figures"},
+      {"bench/figures", {"--frames", "abc"}, "figures: --frames and --repeat take a whole number from 1 to 100000, not 'abc'"},
+      {"bench/figures", {"--repeat", "0"}, "not '0'"},
+      {"bench/figures", {"--frames", "100001"}, "not '100001'"},
+      {"bench/figures", {"--frames", "100000", "--repeat", "1"}, ""},
       {"bench/script_load/run", {"--charts", "-5"}, "usage: bench/script_load/run"},
       {"bench/script_load/run", {"--charts", "abc"}, "usage: bench/script_load/run"},
       {"bench/script_load/run", {"--charts", "0"}, "usage: bench/script_load/run"},
