@@ -1,0 +1,31 @@
+// A process the virtual display launcher starts: the server or the program, each in a session of its
+// own, so that signals to the launcher's process group (Ctrl+C, Ctrl+\, Ctrl+Z on its terminal) reach
+// the launcher alone, and each ended by SIGKILL when the launcher ends, however it ends.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/virtual_display/launcher_signals.h"
+
+struct SessionChild {
+  std::vector<std::string> arguments;         // the first is looked up in PATH
+  std::vector<std::pair<int, int>> descriptors;  // (descriptor in the child, the launcher's descriptor)
+  std::vector<int> inherited;                 // the launcher's descriptors the child keeps, at their numbers
+};
+
+struct StartedChild {
+  pid_t pid = -1;      // -1: no process (fork failed; startError says why)
+  int startError = 0;  // errno of a fork or exec that failed; the process, if any, has ended then
+};
+
+// Starts `child` with the signal dispositions and mask the launcher was started with. Returns once it
+// runs its program or has failed to.
+StartedChild startInSessionOfItsOwn(const SessionChild& child, const SignalsAtStart& signals);
+
+// Ends `pid` (a child of this process) with SIGTERM, or with SIGKILL when it is still there after
+// `graceMs`, and reaps it; gives its wait status.
+int endChild(pid_t pid, int graceMs);
