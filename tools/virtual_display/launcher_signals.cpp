@@ -28,16 +28,13 @@ SignalsAtStart takeLauncherSignals() {
   sigprocmask(SIG_BLOCK, &all, &signals.mask);
 
   signals.taken = all;
-  sigset_t ignored;
-  sigemptyset(&ignored);
-  for (int signal : kStopSignals) {
-    if (isIgnored(signal)) sigaddset(&ignored, signal);
-  }
-  if (isIgnored(SIGTSTP)) sigaddset(&ignored, SIGTSTP);
+  sigemptyset(&signals.ignored);
   for (int signal = 1; signal < NSIG; ++signal) {
-    if (sigismember(&ignored, signal) == 1) sigdelset(&signals.taken, signal);
+    if (signal == SIGCHLD || sigismember(&all, signal) != 1 || !isIgnored(signal)) continue;
+    sigaddset(&signals.ignored, signal);
+    sigdelset(&signals.taken, signal);
   }
-  sigprocmask(SIG_UNBLOCK, &ignored, nullptr);
+  sigprocmask(SIG_UNBLOCK, &signals.ignored, nullptr);
 
   // An ignored SIGCHLD would reap the children unseen.
   signals.childEndIgnored = isIgnored(SIGCHLD);
@@ -50,11 +47,11 @@ int takenSignalsDescriptor(const SignalsAtStart& signals) {
 }
 
 void restoreSignalsAtStart(const SignalsAtStart& signals) {
-  // Setting SIG_IGN drops a pending signal; none of the taken ones was ignored at the start.
+  // Setting SIG_IGN drops a pending signal.
   for (int signal = 1; signal < NSIG; ++signal) {
     if (signal == SIGCHLD || sigismember(&signals.taken, signal) != 1) continue;
     setDisposition(signal, SIG_IGN);
-    setDisposition(signal, SIG_DFL);
+    if (sigismember(&signals.ignored, signal) != 1) setDisposition(signal, SIG_DFL);
   }
   if (signals.childEndIgnored) setDisposition(SIGCHLD, SIG_IGN);
   sigprocmask(SIG_SETMASK, &signals.mask, nullptr);

@@ -10,6 +10,7 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct SignalsAtStart {
   sigset_t mask;             // the signal mask the launcher was started with
   sigset_t taken;            // the signals it takes: the stop signals and SIGTSTP not ignored, and SIGCHLD
+  sigset_t ignored;          // the stop signals and SIGTSTP it was started with ignored
   bool childEndIgnored;      // SIGCHLD was ignored (the launcher takes it back to wait for its children)
 };
 
