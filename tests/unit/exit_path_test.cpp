@@ -53,10 +53,13 @@ enum class Start {
 constexpr int kFatalCode = 1;
 
 // Starts a way out of the program, set up as the program sets it up, with the late handler in place.
-[[noreturn]] void exitWithLateHandler(Start start, int signalNumber) {
+// With `requestPending` a stop request has come and is not honoured yet as the way out starts (a
+// SIGTERM during the frame in which Escape is pressed, or while loading before a fatal fault).
+[[noreturn]] void exitWithLateHandler(Start start, int signalNumber, bool requestPending) {
   installExitPath();
   lateSignal = signalNumber;
   std::atexit(lateExitHandler);
+  if (requestPending) raise(SIGTERM);
   switch (start) {
     case Start::Exit:
       exitProgram();
@@ -73,23 +76,27 @@ constexpr int kFatalCode = 1;
 }  // namespace
 
 TEST(ExitPath, OnceUnderwayASignalEndsItAndAStopRequestIsNotHonouredAgain) {
+  // Honouring a request during the exit must find one pending, or it has nothing to do whether the
+  // exit counts the stop as under way or not: a stop signal started the way out, or one came before.
   const struct {
     const char* name;
     Start start;
+    bool requestPending;
     int lateSignal;
     std::function<bool(int)> ending;
   } cases[] = {
-      {"Escape, then SIGTERM", Start::Exit, SIGTERM, testing::KilledBySignal(SIGTERM)},
-      {"Escape, then SIGINT", Start::Exit, SIGINT, testing::KilledBySignal(SIGINT)},
-      {"Escape, then a stop request honoured", Start::Exit, 0, testing::ExitedWithCode(kHandlerWentOn)},
-      {"SIGTERM, then a stop request honoured", Start::Signal, 0, testing::ExitedWithCode(kHandlerWentOn)},
-      {"a fatal fault, then SIGTERM", Start::Fatal, SIGTERM, testing::KilledBySignal(SIGTERM)},
-      {"a fatal fault, then a stop request honoured", Start::Fatal, 0,
+      {"Escape, then SIGTERM", Start::Exit, false, SIGTERM, testing::KilledBySignal(SIGTERM)},
+      {"Escape, then SIGINT", Start::Exit, false, SIGINT, testing::KilledBySignal(SIGINT)},
+      {"a stop request, Escape, then the request honoured", Start::Exit, true, 0,
+       testing::ExitedWithCode(kHandlerWentOn)},
+      {"SIGTERM, then a stop request honoured", Start::Signal, false, 0, testing::ExitedWithCode(kHandlerWentOn)},
+      {"a fatal fault, then SIGTERM", Start::Fatal, false, SIGTERM, testing::KilledBySignal(SIGTERM)},
+      {"a stop request, a fatal fault, then the request honoured", Start::Fatal, true, 0,
        testing::ExitedWithCode(kHandlerWentOn)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(exitWithLateHandler(c.start, c.lateSignal), c.ending, "");
+    EXPECT_EXIT(exitWithLateHandler(c.start, c.lateSignal, c.requestPending), c.ending, "");
   }
 }
 
