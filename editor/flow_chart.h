@@ -102,6 +102,12 @@ float evaluateBlock(const FlowChartBlock* block);
 // evaluateBlock on each sink in turn, but a block shared by many charts that reach no deeper than
 // kMaxChartDepth is evaluated once per call while its value cannot change from chart to chart.
 void evaluateParameterSinks();
+// How many times the last evaluateParameterSinks call reached a block while it surveyed its charts
+// (before a chart is evaluated, its blocks are surveyed for how deep it reaches and which shared
+// blocks' values it may take from an earlier chart). A shared block whose survey finished, or was
+// cut short at the depth limit, is not walked again where a later chart reaches it as deep or
+// deeper. For tests.
+size_t surveyedBlocksOfLastFrame();
 
 float evalSin(const std::vector<float>& values, const FlowChartBlock& block);
 float evalMul(const std::vector<float>& values, const FlowChartBlock& block);

@@ -76,9 +76,14 @@ class FrameEvaluation {
     return value(sink);
   }
 
+  size_t surveyedBlocks() const { return surveyedBlocks_; }
+
  private:
   struct Shared {
-    int height = 0;        // levels below the block
+    int height = -1;       // levels below the block (-1: no survey of its upstream has finished)
+    // Reached this many levels below a sink or deeper, a chart reaches deeper than kMaxChartDepth
+    // through the block: known from its height, or from the depth at which a survey was cut short.
+    int tooDeepFrom = kMaxChartDepth + 1;
     bool steady = false;   // neither it nor its upstream reads what a sink of the frame writes
     bool walking = false;  // the survey is in its upstream
     unsigned chart = 0;    // the chart whose evaluation gave `value` (0: none yet)
@@ -89,25 +94,26 @@ class FrameEvaluation {
     bool steady;
   };
 
-  // The block's upstream, reached `depth` levels below a sink. What a survey cut short is surveyed
-  // again where a later chart reaches it.
+  // The block's upstream, reached `depth` levels below a sink. A shared block whose survey was cut
+  // short is surveyed again only where a later chart reaches it less deep than that survey did.
   Survey survey(const FlowChartBlock* block, int depth) {
+    ++surveyedBlocks_;
     if (depth > kMaxChartDepth) return {-1, false};
     Shared* shared = nullptr;
     if (block->outputs.size() > 1) {
-      auto [entry, isNew] = shared_.try_emplace(block);
-      shared = &entry->second;
-      if (!isNew) {
-        if (shared->walking || depth + shared->height > kMaxChartDepth) return {-1, false};
-        return {shared->height, shared->steady};
-      }
+      shared = &shared_[block];
+      if (shared->walking || depth >= shared->tooDeepFrom) return {-1, false};
+      if (shared->height >= 0) return {shared->height, shared->steady};
       shared->walking = true;
     }
     Survey result{0, true};
     for (const FlowChartBlock* input : block->inputs) {
       const Survey below = survey(input, depth + 1);
       if (below.height < 0) {
-        if (shared) shared_.erase(block);
+        if (shared) {
+          shared->walking = false;
+          shared->tooDeepFrom = depth;
+        }
         return below;
       }
       result.height = std::max(result.height, below.height + 1);
@@ -117,6 +123,7 @@ class FrameEvaluation {
     if (shared) {
       shared->walking = false;
       shared->height = result.height;
+      shared->tooDeepFrom = kMaxChartDepth - result.height + 1;
       shared->steady = result.steady;
     }
     return result;
@@ -142,7 +149,10 @@ class FrameEvaluation {
   std::unordered_set<const float*> written_;
   std::unordered_map<const FlowChartBlock*, Shared> shared_;
   unsigned chart_ = 0;
+  size_t surveyedBlocks_ = 0;
 };
+
+size_t lastFrameSurveyedBlocks = 0;
 
 }  // namespace
 
@@ -153,7 +163,10 @@ void evaluateParameterSinks() {
   for (const FlowChartBlock* sink : parameterSinks) {
     if (writesItsParameter(sink)) *sink->window->value = frame.chartValue(sink);
   }
+  lastFrameSurveyedBlocks = frame.surveyedBlocks();
 }
+
+size_t surveyedBlocksOfLastFrame() { return lastFrameSurveyedBlocks; }
 
 float evalSin(const std::vector<float>& values, const FlowChartBlock&) { return std::sin(firstValue(values)); }
 

@@ -402,6 +402,44 @@ TEST_F(FlowChart, AChartCutShortLeavesTheOthersSharingAPulse) {
   EXPECT_EQ(sumEvaluations, 2);
 }
 
+// pulse[ 1 ] over 995 nested SINs is chart 1; chart 2 reaches it past the depth limit through
+// pulse[ 0 ], a SUM of N constants and ten nested SINs; every later chart reads pulse[ 0 ], so it too
+// reaches past the limit and is evaluated alone. The frame surveys no link twice: a later chart
+// finds pulse[ 0 ] cut short as deep as it reaches it and does not walk its N constants again.
+TEST_F(FlowChart, ASharedBlockCutShortIsNotSurveyedAgainByEveryChart) {
+  constexpr int kCharts = 300;
+  const auto sinChain = [](FlowChartBlock* from, int levels) {
+    for (int level = 0; level < levels; ++level) {
+      FlowChartBlock* next = make("sin");
+      linkBlocks(from, next);
+      from = next;
+    }
+    return from;
+  };
+  FlowChartBlock* p1 = pulse({0.05f, 0.1f, 0.8f, 0, 14, 1.875f});
+  linkBlocks(sinChain(make("demotime"), 995), p1);
+  linkBlocks(p1, make("in.performe.cameraZoom"));
+  FlowChartBlock* p0 = pulse({0.02f, 0.04f, 0.3f, 0, 56, 0.46875f});
+  FlowChartBlock* sum = make("sum");
+  sum->evaluate = countedSum;
+  for (int i = 0; i < kCharts; ++i) linkBlocks(constant(0.001f * static_cast<float>(i)), sum);
+  linkBlocks(sinChain(p1, 10), sum);
+  linkBlocks(sum, p0);
+  const std::vector<std::string> sinks = {"in.performe.cameraFOV", "in.bordersWithin.cameraRoll",
+                                          "in.bordersWithin.glowBlurAmount"};
+  for (int i = 0; i < kCharts - 1; ++i) linkBlocks(p0, make(sinks[static_cast<size_t>(i) % sinks.size()]));
+  size_t links = 0;
+  for (const FlowChartBlock* block : allBlocks) links += block->inputs.size();
+
+  demoTimeSeconds = 0.3f;
+  expectChartByChartValues(world, {"performe", "bordersWithin"});
+  sumEvaluations = 0;
+  evaluateParameterSinks();
+  EXPECT_EQ(sumEvaluations, kCharts - 1);  // each chart through pulse[ 0 ] alone
+  // Each chart's sink, and each link once.
+  EXPECT_LE(surveyedBlocksOfLastFrame(), parameterSinks.size() + links);
+}
+
 // Where the frame's evaluation may not use a shared block's value again: a parameter source in its
 // upstream reads what an earlier sink of the frame wrote; a chart reaches the shared block so deep
 // that its evaluation is cut short there; a chart has cut short a block in the shared block's
