@@ -1,9 +1,9 @@
 // The script-load benchmark: builds the demo's scenes and the editor's window set as the program
 // does, writes large generated script files (every parameter's default, 29 PULSE settings, and many
-// charts over the real sink ids, of five shapes: a constant, the shape of the demo's own charts,
-// one PULSE with a large upstream that every other chart refers to, and two of its kind that a frame
-// evaluates chart by chart: the upstream reads a parameter a chart writes, or lies near the depth
-// limit)
+// charts over the real sink ids, of six shapes: a constant, the shape of the demo's own charts,
+// one PULSE with a large upstream that every other chart refers to, and three of its kind that a
+// frame evaluates chart by chart: the upstream reads a parameter a chart writes, lies near the depth
+// limit, or reaches past it behind a second PULSE)
 // and times reading each: into an empty set of charts (the first time in the process, when the heap
 // still grows, and the median of R times) and again over the charts read before (the old ones are
 // deleted first), the heap the charts take, one frame's evaluation of the charts into the scene
@@ -94,8 +94,16 @@ std::string deepChart(int k) {
   return k > 0 ? nestedSines(10, "pulse[ 0 ] (  ) ")
                : sharedPulseChart("float ( 0.5 ) ", nestedSines(990, "demotime (  ) "));
 }
+// The shared shape behind a chart that already reaches past the depth limit: the first chart gives
+// PULSE 1 an upstream of 995 nested SINs over the demo time; the second gives PULSE 0 the SUM of
+// `shared` with ten nested SINs around PULSE 1 as its last input, so it reaches past the limit
+// through PULSE 1's upstream; every later chart reads PULSE 0 and so reaches past the limit too.
+std::string cutChart(int k) {
+  if (k == 0) return "pulse[ 1 ] ( " + nestedSines(995, "demotime (  ) ") + " ) ";
+  return k > 1 ? sharedChart(k) : sharedPulseChart("float ( 0.5 ) ", nestedSines(10, "pulse[ 1 ] (  ) "));
+}
 const ChartShape kShapes[] = {{"constant", constantChart}, {"pulse", pulseChart}, {"shared", sharedChart},
-                              {"written", writtenChart}, {"deep", deepChart}};
+                              {"written", writtenChart}, {"deep", deepChart},     {"cut", cutChart}};
 
 std::string generatedScript(const std::vector<std::string>& sinkIds, const ChartShape& shape, int charts) {
   std::string text = "parameter_defaults {\n";
