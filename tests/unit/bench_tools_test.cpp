@@ -49,7 +49,8 @@ class BenchTools : public ::testing::Test {
       std::filesystem::create_directories(folder);
     }
     for (const char* script :
-         {"bench/run", "bench/trace", "bench/figures", "bench/thread_counts.bash", "bench/script_load/run"}) {
+         {"bench/run", "bench/trace", "bench/figures", "bench/digests", "bench/digests.txt", "bench/thread_counts.bash",
+          "bench/script_load/run"}) {
       ASSERT_EQ(symlink((std::string(VELMORA_SOURCE_DIR) + "/" + script).c_str(), (tree_ + "/" + script).c_str()), 0)
           << script;
     }
@@ -172,6 +173,17 @@ TEST_F(BenchTools, RunPassesThePicturesFolderFromWhereItStartsAndStopsAtTheFirst
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(countOccurrences(result.err, "velmora_bench: refused"), 1) << result.err;
   EXPECT_EQ(countOccurrences(log, "bench LP_NUM_THREADS="), 1) << log;
+}
+
+// A benchmark run that fails is named as such, not taken for pictures that differ from the reference.
+TEST_F(BenchTools, DigestsNameAFailedRun) {
+  const ProgramResult result = run("bench/digests", {}, {"STAND_IN_SETUP_CODE=0", "STAND_IN_FAILS=refuse"});
+  ASSERT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("digests: 8 threads: the benchmark failed (its messages above); nothing compared"),
+            std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("digests: 2 threads: the benchmark failed"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out.find("pictures differ"), std::string::npos) << result.out;
 }
 
 // What fails is named, the rows of what did not fail stay, and the run ends with 1; a key the
