@@ -305,6 +305,10 @@ bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
   if (!surfacesFollow && !objectEnded && numVert < declaredVertices) {
     return refuse(kConvertCutOff, endsAfter(numVert, declaredVertices, "vertices its numvert line"));
   }
+  // An object without surfaces still ends with its "kids" line: without either, the surfaces were cut.
+  if (!surfacesFollow && !objectEnded && !cutLine) {
+    return refuse(kConvertCutOff, "it ends after its vertex lines, before a numsurf or kids line");
+  }
   mesh.texCoords.assign(size_t(numVert) * 2, 0.0f);
 
   // Surfaces: "SURF", "mat", "refs n" and n lines of "index u v"; "kids" ends the object. A surface

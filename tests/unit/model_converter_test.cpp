@@ -210,6 +210,8 @@ TEST(ModelConverter, ACutOffModelIsRefusedWithWhatItLacks) {
       {"inside the numvert line", header + "numvert 4", "it ends inside line 4, which has no line break"},
       {"inside the numsurf line", header + vertices + "numsurf 2",
        "it ends inside line 9, which has no line break"},
+      {"right after the vertex lines", header + vertices,
+       "it ends after its vertex lines, before a numsurf or kids line"},
       {"right after numsurf", header + vertices + numsurf,
        "it ends after 0 of the 2 surfaces its numsurf line declares"},
       {"before a surface's refs line", header + vertices + numsurf + triangle + "SURF 0\nmat 0\n",
@@ -243,13 +245,10 @@ TEST(ModelConverter, ACutOffModelIsRefusedWithWhatItLacks) {
 }
 
 // Cut anywhere, the fixture is refused or read as the whole of it: read from the end of its object's
-// last corner line on, but for the three cuts inside "kids". The one exception: a cut right after the
-// last vertex line, before "numsurf", looks like a model without surfaces (the reader does not need
-// the object's "kids" line).
+// last corner line on, but for the three cuts inside "kids".
 TEST(ModelConverter, EveryCutOfAModelIsRefusedOrReadWhole) {
   const std::string text = kFixture;
   const MeshFileData whole = parse(text);
-  const size_t surfacesStart = text.find("numsurf 4\n");
   const size_t objectEnd = text.find("kids 0\nOBJECT poly");
   for (size_t length = 0; length < text.size(); ++length) {
     SCOPED_TRACE(text.substr(0, length));
@@ -257,12 +256,9 @@ TEST(ModelConverter, EveryCutOfAModelIsRefusedOrReadWhole) {
     MeshFileData mesh;
     AcModelRefusal refusal;
     const bool read = readAcModel(in, mesh, &refusal);
-    EXPECT_EQ(read, length == surfacesStart || length == objectEnd || length >= objectEnd + 4);
+    EXPECT_EQ(read, length == objectEnd || length >= objectEnd + 4);
     if (!read) {
       EXPECT_TRUE(refusal.code == kConvertCutOff || refusal.code == kConvertNoModel) << refusal.code;
-    } else if (length == surfacesStart) {
-      EXPECT_EQ(mesh.positions, whole.positions);
-      EXPECT_EQ(mesh.triangleCount(), 0u);
     } else {
       EXPECT_EQ(mesh.positions, whole.positions);
       EXPECT_EQ(mesh.indices, whole.indices);
