@@ -1,6 +1,8 @@
-# Sourced by bench/run and bench/trace: reads the list of --threads ("8 2" or "8,2") into the array
-# threadCounts, llvmpipe thread counts as it reads LP_NUM_THREADS (0: it rasterises on the calling
-# thread); says why and exits with 2 for an empty list or anything but whole numbers.
+# Sourced by the benchmark scripts: the rules of their command lines, and their build's parallelism.
+
+# Reads the list of --threads ("8 2" or "8,2") into the array threadCounts, llvmpipe thread counts as
+# it reads LP_NUM_THREADS (0: it rasterises on the calling thread); says why and exits with 2 for an
+# empty list or anything but whole numbers.
 readThreadCounts() {
   read -ra threadCounts <<<"${1//,/ }"
   if [ ${#threadCounts[@]} -eq 0 ]; then
@@ -14,4 +16,17 @@ readThreadCounts() {
       exit 2
     fi
   done
+}
+
+# True for a whole number from 1 to 100,000: the counts of frames, repeats and charts the benchmarks
+# take.
+isCount() {
+  [[ "$1" =~ ^[1-9][0-9]{0,5}$ ]] && [ "$1" -le 100000 ]
+}
+
+# How many compilers a benchmark's build runs at once: JOBS, or the cores up to 4.
+buildJobs() {
+  local cores
+  cores=$(nproc 2>/dev/null || echo 2)
+  echo "${JOBS:-$((cores < 4 ? cores : 4))}"
 }

@@ -49,7 +49,7 @@ class BenchTools : public ::testing::Test {
       std::filesystem::create_directories(folder);
     }
     for (const char* script :
-         {"bench/run", "bench/trace", "bench/figures", "bench/digests", "bench/digests.txt", "bench/thread_counts.bash",
+         {"bench/run", "bench/trace", "bench/figures", "bench/digests", "bench/digests.txt", "bench/arguments.bash",
           "bench/script_load/run"}) {
       ASSERT_EQ(symlink((std::string(VELMORA_SOURCE_DIR) + "/" + script).c_str(), (tree_ + "/" + script).c_str()), 0)
           << script;
@@ -122,7 +122,7 @@ TEST_F(BenchTools, ScriptsRefuseAWrongCommandLineBeforeTheSetUp) {
       {"bench/trace", {"--frames", "0"}, "trace: --frames takes a whole number from 10 to 99999, not '0'"},
       {"bench/trace", {"--frames", "9"}, "not '9'"},
       {"bench/trace", {"--frames", "100000"}, "not '100000'"},
-      {"bench/trace", {"--repeat", "0"}, "trace: --repeat takes a whole number of 1 or more, not '0'"},
+      {"bench/trace", {"--repeat", "0"}, "trace: --repeat takes a whole number from 1 to 100000, not '0'"},
       {"bench/trace", {"--repeat", "x"}, "not 'x'"},
       {"bench/trace", {"--frames", "10", "--repeat", "1", "--threads", "2,8"}, ""},
       {"bench/figures", {"--frames"}, "usage: bench/figures"},
