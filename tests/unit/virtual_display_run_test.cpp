@@ -1,8 +1,8 @@
 // The virtual display launcher, through which ./play runs the demo when there is no display: the
 // program runs on an X server of its own; a stop signal for the launcher, or Ctrl+C, Ctrl+\ or Ctrl+Z
-// on its terminal, reaches the program once, from the launcher, in the order they come, also when it
-// comes while the server or the program is being started; the launcher ends with the program's exit
-// code and leaves nothing behind, also when it is killed. A stand-in takes the demo's place
+// on its terminal, reaches the program once, from the launcher, in the order the launcher takes
+// them, also when it comes while the server or the program is being started; the launcher ends with
+// the program's exit code and leaves nothing behind, also when it is killed. A stand-in takes the demo's place
 // (virtual_display_stand_in.cpp): it says which stop signal it got and who sent it.
 #include <gtest/gtest.h>
 
@@ -30,8 +30,9 @@ namespace {
 // Starting Xvfb and the stand-in takes a second on an idle machine, at times tens of seconds on a
 // loaded one; the limit allows for that.
 constexpr int kTimeoutMs = 300000;
-// How long the launcher waits for the server to be ready.
-constexpr int kServerReadySeconds = 60;
+// How long the launcher waits for a server that never gets ready, where a test sets it (otherwise a
+// minute: time enough for what a test does while the server is not ready).
+constexpr int kShortServerReadySeconds = 3;
 
 // The launcher's child that runs the stand-in, or 0.
 pid_t standInOf(pid_t launcher) {
@@ -294,13 +295,14 @@ TEST(VirtualDisplayRun, WhileTheServerIsNotReadyCtrlZStopsTheRunAndCtrlCEndsIt) 
 TEST(VirtualDisplayRun, AServerNeverReadyEndsTheRunAfterABoundedWait) {
   MarkedLaunch marked = launcherRun();
   withServer(marked, kServerNeverReady);
+  marked.launch.environment.push_back("VELMORA_SERVER_READY_SECONDS=" + std::to_string(kShortServerReadySeconds));
   const auto start = std::chrono::steady_clock::now();
   const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
   const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_GE(waited.count(), kServerReadySeconds);
-  EXPECT_NE(result.err.find("did not start within " + std::to_string(kServerReadySeconds) + " seconds"),
+  EXPECT_GE(waited.count(), kShortServerReadySeconds);
+  EXPECT_NE(result.err.find("did not start within " + std::to_string(kShortServerReadySeconds) + " seconds"),
             std::string::npos)
       << result.err;
   EXPECT_NE(result.err.find("waiting for nothing (stand-in server)\n"), std::string::npos) << result.err;

@@ -1,7 +1,8 @@
 // Runs a program on a virtual X display of its own (Xvfb) that ends with it:
 //   velmora_run_on_virtual_display WIDTHxHEIGHTxDEPTH PROGRAM [ARGUMENTS...]
 // A stop signal for the launcher (SIGINT, SIGTERM, SIGHUP or SIGQUIT) goes on to the program, each
-// once and in the order they come, which answers it as it would answer the signal sent to itself; a
+// once and in the order they come, which answers it as it would answer the signal sent to itself (the
+// kernel keeps no order between signals pending together: those go on lowest number first); a
 // stop that comes before the program runs ends the run with 128 + its number. SIGTSTP stops the program
 // and then the launcher, and continuing the launcher continues the program. The launcher ends with
 // the program's exit code (128 + n when signal n ended it) and ends the server first. A signal the
@@ -30,6 +31,8 @@ namespace {
 
 // Xvfb is ready in a second on an idle machine, in tens of seconds on a heavily loaded one.
 constexpr int kServerReadySeconds = 60;
+// Sets another bound, in seconds (1 to 3600): the tests' never-ready server need not hold a minute.
+constexpr const char* kServerReadySecondsVariable = "VELMORA_SERVER_READY_SECONDS";
 constexpr int kServerLinesShown = 10;
 // A server that does not end on SIGTERM within this time is killed.
 constexpr int kServerEndGraceMs = 3000;
@@ -39,6 +42,14 @@ bool isStopSignal(int signal) {
     if (signal == stop) return true;
   }
   return false;
+}
+
+int serverReadySeconds() {
+  const char* text = std::getenv(kServerReadySecondsVariable);
+  if (!text) return kServerReadySeconds;
+  char* end = nullptr;
+  const long seconds = std::strtol(text, &end, 10);
+  return end != text && *end == 0 && seconds >= 1 && seconds <= 3600 ? static_cast<int>(seconds) : kServerReadySeconds;
 }
 
 long long nowMs() {
@@ -126,12 +137,13 @@ int main(int argc, char** argv) {
   }
 
   std::string display;
-  long long deadline = nowMs() + kServerReadySeconds * 1000LL;
+  const int readySeconds = serverReadySeconds();
+  long long deadline = nowMs() + readySeconds * 1000LL;
   for (;;) {
     const long long left = deadline - nowMs();
     if (left <= 0) {
       server.end();
-      reportServerFailure(name, " within " + std::to_string(kServerReadySeconds) + " seconds", messages);
+      reportServerFailure(name, " within " + std::to_string(readySeconds) + " seconds", messages);
       return 1;
     }
     bool numberCame = false;
