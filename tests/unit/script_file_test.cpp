@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -26,6 +25,7 @@
 #include "editor/flow_chart.h"
 #include "editor/script_file.h"
 #include "editor/script_words.h"
+#include "engine/random.h"
 #include "support/allocation_watch.h"
 #include "support/editor_scenes.h"
 #include "support/gl_test_window.h"
@@ -526,8 +526,9 @@ TEST(ScriptWriter, NamesExactlyTheChartsThatDoNotReadBackTheSame) {
                                  "in.performe.cameraPitch", "in.performe.cameraYaw", "in.performe.glowFadeOut"};
   const int chainLengths[] = {0, 1, kMaxChartDepth - 2, kMaxChartDepth - 1, kMaxChartDepth - 1, kMaxChartDepth};
   const int sinkPulses[] = {0, 0, 0, 1, 1, 2};
-  std::mt19937 random(46);
-  auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+  // The engine's generator, as everywhere else: the rounds are the same on every run.
+  engineSrand(46);
+  auto pick = [](int count) { return engineRand() % count; };
   int lost = 0, lostThroughAPulse = 0, rounds = 0;
   for (; rounds < 40; ++rounds) {
     deleteAllBlocks();
