@@ -20,7 +20,12 @@ struct Image {
   uint8_t* at(int x, int y) { return &pixels[(size_t(y) * width + x) * channels]; }
 };
 
-// Writes an image as a PNG file; false (with a message on standard error) on failure.
+// Writes `bytes` as the file at `path` whole or not at all, through replaceFile: on failure the path
+// keeps what it had, no temporary file is left, and the message on standard error names the file
+// and the system's reason ("No space left on device"). False on failure.
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// Encodes an image as PNG and writes it with writeWholeFile; false (with a message) on failure.
 bool writePng(const std::string& path, const Image& image);
 
 // Makes a folder and its parents where they are missing, and checks that files may be made in it:
@@ -50,7 +55,8 @@ void stampCoverage(Image& image, const Coverage& coverage, float cx, float cy, f
 // The same with the coverage's top-left pixel at (left, top).
 void stampCoverageAt(Image& image, const Coverage& coverage, int left, int top, float opacity);
 
-// The groups of the run folder. Each returns 0 or prints a message and returns 1.
+// The groups of the run folder. Each returns 0, or prints a message and returns 1 at the first file
+// it cannot write, leaving the files after it unwritten.
 int generateImages(const std::string& folder, const std::string& fontPath);
 int generateFonts(const std::string& folder, const std::string& fontPath);
 // The meshes come in two steps, so that every source is read before anything is written: the

@@ -5,11 +5,7 @@
 // at y 72-93 right of x 90, the switches' panel at y 93-129) and the bottom (the buttons at y 197-218).
 // The picture puts the title above them and the demo's motifs (a receding grid, soft halos) around.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <iostream>
 
 #include "engine/random.h"
 #include "tools/datagen.h"
@@ -163,22 +159,14 @@ bool writeBmp(const std::string& path, const std::vector<Rgb>& picture) {
     }
     file.resize(start + size_t(rowBytes), 0);
   }
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) {
-    std::cerr << "velmora_datagen: cannot write " << path << " (" << std::strerror(errno) << ")\n";
-    return false;
-  }
-  bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-  ok = std::fclose(out) == 0 && ok;
-  if (!ok) std::cerr << "velmora_datagen: cannot write " << path << "\n";
-  return ok;
+  return writeWholeFile(path, file);
 }
 
 }  // namespace
 
 int generateBitmaps(const std::string& folder, const std::string& fontPath) {
   const std::vector<Rgb> picture = paintBackground(fontPath);
-  bool ok = writeBmp(folder + "/bitmap1012.bmp", picture);
-  ok = writeBmp(folder + "/bitmap1013.bmp", picture) && ok;
-  return ok ? 0 : 1;
+  if (!writeBmp(folder + "/bitmap1012.bmp", picture)) return 1;
+  if (!writeBmp(folder + "/bitmap1013.bmp", picture)) return 1;
+  return 0;
 }

@@ -144,7 +144,6 @@ bool save(const std::string& folder, const char* name, const Image& image) {
 }  // namespace
 
 int generateImages(const std::string& folder, const std::string& fontPath) {
-  bool ok = true;
   const int surface = 256;
   std::vector<float> grey = scratchedSurface(surface);
 
@@ -153,7 +152,7 @@ int generateImages(const std::string& folder, const std::string& fontPath) {
     const float tint[3] = {1.02f, 1.0f, 0.96f};
     return grey[size_t(y) * surface + x] * tint[c] + 0.1f;
   });
-  ok = save(folder, "tarvish", tarvish) && ok;
+  if (!save(folder, "tarvish", tarvish)) return 1;
 
   Image noisy(surface, surface, 3);
   fill(noisy, [&](int x, int y, int) {
@@ -161,28 +160,28 @@ int generateImages(const std::string& folder, const std::string& fontPath) {
     float cloud = tiledFbm(float(x), float(y), surface, 8, 4, 31) - 0.5f;
     return grey[size_t(y) * surface + x] + 0.1f + grain * 0.22f + cloud * 0.3f;
   });
-  ok = save(folder, "tarvishnoiseb", noisy) && ok;
+  if (!save(folder, "tarvishnoiseb", noisy)) return 1;
 
   Image bump(surface, surface, 3);
   fill(bump, [&](int x, int y, int) {
     float n = tiledFbm(float(x), float(y), surface, 16, 5, 53);
     return 0.5f + (n - 0.5f) * 1.9f;
   });
-  ok = save(folder, "solidnoisebump", bump) && ok;
+  if (!save(folder, "solidnoisebump", bump)) return 1;
 
   const int spot = 128;
-  ok = save(folder, "black", Image(spot, spot, 3)) && ok;
+  if (!save(folder, "black", Image(spot, spot, 3))) return 1;
   Image white(16, 16, 3);
   std::fill(white.pixels.begin(), white.pixels.end(), 255);
-  ok = save(folder, "white", white) && ok;
+  if (!save(folder, "white", white)) return 1;
   Image bill(spot, spot, 3);
   fill(bill, [&](int x, int y, int) { return radial(x, y, spot, spot * 0.5f, 2.2f); });
-  ok = save(folder, "bill", bill) && ok;
+  if (!save(folder, "bill", bill)) return 1;
 
   const int halo = 256;
   Image billbig(halo, halo, 3);
   fill(billbig, [&](int x, int y, int) { return radial(x, y, halo, halo * 0.5f - 1, 1.6f); });
-  ok = save(folder, "billbig", billbig) && ok;
+  if (!save(folder, "billbig", billbig)) return 1;
 
   // Like billbig, with a bright ring and five dark holes.
   Image holes(halo, halo, 3);
@@ -200,15 +199,15 @@ int generateImages(const std::string& folder, const std::string& fontPath) {
     }
     return base <= 0 ? 0.0f : (base + ring * base * 2) * mask;
   });
-  ok = save(folder, "bill_d2c_holes", holes) && ok;
+  if (!save(folder, "bill_d2c_holes", holes)) return 1;
 
   // Opening credits: shown on quads three times as wide as high, so the text is squeezed to 2/3.
   Image corvane(512, 256, 4);
   drawLines(corvane, fontPath, {{"corvane", 110, -10}, {"...........", 40, 62}}, 256, 128, 2.0f / 3.0f);
-  ok = save(folder, "corvane", corvane) && ok;
+  if (!save(folder, "corvane", corvane)) return 1;
   Image ek(512, 256, 4);
   drawLines(ek, fontPath, {{"ek", 150, -16}, {"with velmora", 40, 78}}, 256, 128, 2.0f / 3.0f);
-  ok = save(folder, "ek", ek) && ok;
+  if (!save(folder, "ek", ek)) return 1;
 
   // Title: inside u 0.3 .. 0.7, v 0.4 .. 0.6 of a black 512x512 image. The b variant glows and is
   // dim: the scenes add it 25 times over, tinted (0.22, 0.3, 0.5) at alpha 0.5 plus a grey copy at
@@ -216,9 +215,9 @@ int generateImages(const std::string& folder, const std::string& fontPath) {
   Image title(512, 512, 3);
   Coverage word = renderText(fontPath, "VELMORA", 36, 52);
   stampCoverage(title, word, 256, 256, 1.0f);
-  ok = save(folder, "ZEPH512", title) && ok;
+  if (!save(folder, "ZEPH512", title)) return 1;
   addGlow(title, 8, 1.2f, 0.2f);
-  ok = save(folder, "ZEPH512b", title) && ok;
+  if (!save(folder, "ZEPH512b", title)) return 1;
 
   // Particles: white, alpha a soft blob with a noisy outline, 0 at the borders.
   const char* particleNames[2] = {"noisis2", "noisis5"};
@@ -234,15 +233,15 @@ int generateImages(const std::string& folder, const std::string& fontPath) {
       float a = std::clamp((edge - r) / 8, 0.0f, 1.0f) * (0.6f + 0.4f * inner);
       return r >= 30 ? 0.0f : a;
     });
-    ok = save(folder, particleNames[k], blob) && ok;
+    if (!save(folder, particleNames[k], blob)) return 1;
   }
 
   // Credits of one scene: light text inside u 0.31 .. 0.69, v 0.39 .. 0.61.
   Image oj(512, 512, 4);
   drawLines(oj, fontPath, {{"MUSIC", 40, -20}, {"synthesised in code", 16, 22}}, 256, 256, 1.0f);
-  ok = save(folder, "oj", oj) && ok;
+  if (!save(folder, "oj", oj)) return 1;
   Image uz(512, 512, 4);
   drawLines(uz, fontPath, {{"CODE", 40, -20}, {"velmora engine", 16, 22}}, 256, 256, 1.0f);
-  ok = save(folder, "uz", uz) && ok;
-  return ok ? 0 : 1;
+  if (!save(folder, "uz", uz)) return 1;
+  return 0;
 }

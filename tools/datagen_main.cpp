@@ -4,7 +4,8 @@
 //   velmora_datagen models FOLDER DATA      the meshes from DATA/cube.ac, cubec.ac and boney.ac
 //   velmora_datagen music FOLDER            the soundtrack
 //   velmora_datagen bitmaps FOLDER FONT     the settings dialog's bitmaps
-// Its inputs (the font, the AC3D sources) and FOLDER are checked before anything is written.
+// Its inputs (the font, the AC3D sources) and FOLDER are checked before anything is written; a
+// group stops at the first file it cannot write.
 #include <iostream>
 #include <string>
 #include <vector>

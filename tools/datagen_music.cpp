@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <thread>
@@ -243,16 +242,10 @@ std::vector<short> toPcm(Track& track) {
   return pcm;
 }
 
-}  // namespace
-
-int generateMusic(const std::string& folder) {
-  Track track = synthesise();
-  const std::vector<short> pcm = toPcm(track);
-  track = Track(0);
-  const int frames = int(pcm.size() / 2);
-
+// The MP3 encoder set up for the track, or null.
+lame_global_flags* makeEncoder() {
   lame_global_flags* lame = lame_init();
-  if (!lame) return 1;
+  if (!lame) return nullptr;
   lame_set_in_samplerate(lame, kRate);
   lame_set_out_samplerate(lame, kRate);
   lame_set_num_channels(lame, 2);
@@ -262,6 +255,21 @@ int generateMusic(const std::string& folder) {
   lame_set_bWriteVbrTag(lame, 1);
   if (lame_init_params(lame) < 0) {
     lame_close(lame);
+    return nullptr;
+  }
+  return lame;
+}
+
+}  // namespace
+
+int generateMusic(const std::string& folder) {
+  Track track = synthesise();
+  const std::vector<short> pcm = toPcm(track);
+  track = Track(0);
+  const int frames = int(pcm.size() / 2);
+
+  lame_global_flags* lame = makeEncoder();
+  if (!lame) {
     std::cerr << "velmora_datagen: the MP3 encoder cannot be set up\n";
     return 1;
   }
@@ -286,13 +294,9 @@ int generateMusic(const std::string& folder) {
   }
   lame_close(lame);
   const std::string path = folder + "/velmora.mp3";
-  FILE* file = ok ? std::fopen(path.c_str(), "wb") : nullptr;
-  ok = file && std::fwrite(mp3.data(), 1, mp3.size(), file) == mp3.size();
-  if (file) ok = std::fclose(file) == 0 && ok;
   if (!ok) {
-    std::cerr << "velmora_datagen: encoding or writing " << path << " failed\n";
-    std::remove(path.c_str());
+    std::cerr << "velmora_datagen: encoding " << path << " failed\n";
     return 1;
   }
-  return 0;
+  return writeWholeFile(path, mp3) ? 0 : 1;
 }

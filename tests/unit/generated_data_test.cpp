@@ -1,6 +1,9 @@
 // The run folder made by the build: every image, font, mesh and the music the program reads, with
 // the sizes, channels and properties their roles need.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -477,6 +480,94 @@ TEST(GeneratedData, TheModelsGroupReadsEverySourceBeforeWriting) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   for (const char* name : {"cube", "cubec", "boney"}) {
     EXPECT_EQ(readFile(folder + "/" + name + ".a3d"), readFile(kRun + "/models/" + name + ".a3d")) << name;
+  }
+}
+
+namespace {
+
+// Runs the generator with each file it writes limited to `maxFileBytes`, as a disk that fills up cuts
+// a file short. It starts with SIGXFSZ ignored, so that a write past the limit fails with EFBIG
+// ("File too large") instead of ending it. This process has the limit and the ignored signal only
+// while it starts the generator, which inherits both.
+ProgramResult runGeneratorWithFileSizeLimit(const std::vector<std::string>& arguments, rlim_t maxFileBytes) {
+  struct rlimit own {};
+  getrlimit(RLIMIT_FSIZE, &own);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  const struct rlimit limited = {maxFileBytes, own.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &limited);
+  RunningProgram generator(generatorLaunch(arguments));
+  setrlimit(RLIMIT_FSIZE, &own);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  return generator.wait(120000);
+}
+
+std::set<std::string> entriesOf(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.insert(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
+
+}  // namespace
+
+// A group stops at the first file it cannot write (here one past a size limit, as on a full disk):
+// the files before it are written whole, that file and those after it not at all, no temporary file
+// is left, and the message names the file and the system's reason. The limits are chosen against the
+// sizes of the build's files so that a file that would fit follows the one that does not.
+TEST(GeneratedData, AGroupStopsAtTheFirstFileItCannotWriteAndLeavesNoPartOfIt) {
+  const struct {
+    std::string group;
+    std::vector<std::string> inputs;  // the arguments after the folder
+    std::string runFolder;            // where the build puts the group's files
+    std::vector<std::string> files;   // in the order the group writes them
+    rlim_t maxFileBytes;
+  } groups[] = {
+      {"images", {kFont}, "images",
+       {"tarvish.png", "tarvishnoiseb.png", "solidnoisebump.png", "black.png", "white.png", "bill.png",
+        "billbig.png", "bill_d2c_holes.png", "corvane.png", "ek.png", "ZEPH512.png", "ZEPH512b.png",
+        "noisis2.png", "noisis5.png", "oj.png", "uz.png"},
+       75000},
+      {"fonts", {kFont}, "images", {"fonge3bb.png", "font2.png"}, 60000},
+      {"bitmaps", {kFont}, "resources", {"bitmap1012.bmp", "bitmap1013.bmp"}, 100000},
+      {"models", {std::string(VELMORA_SOURCE_DIR) + "/data"}, "models", {"cube.a3d", "cubec.a3d", "boney.a3d"}, 2000},
+      {"music", {}, "music", {"velmora.mp3"}, 1000000},
+  };
+  for (const auto& g : groups) {
+    SCOPED_TRACE(g.group);
+    const std::string folder = freshScratchFilePath("limited_" + g.group);
+    std::vector<std::string> arguments = {g.group, folder};
+    arguments.insert(arguments.end(), g.inputs.begin(), g.inputs.end());
+    ProgramResult result = runGeneratorWithFileSizeLimit(arguments, g.maxFileBytes);
+
+    std::map<std::string, std::string> written;
+    std::string failing;
+    for (const std::string& name : g.files) {
+      const std::string built = readFile(kRun + "/" + g.runFolder + "/" + name);
+      if (built.size() > g.maxFileBytes) {
+        failing = name;
+        break;
+      }
+      written[name] = built;
+    }
+    ASSERT_NE(failing, "") << "the limit cuts none of the group's files";
+    const std::string failingPath = folder + "/" + failing;
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1);
+    // The models group reports as the model converter does.
+    EXPECT_EQ(result.err, g.group == "models"
+                              ? "velmora_datagen: " + failingPath + ": the output file cannot be written (File too large)\n"
+                              : "velmora_datagen: cannot write " + failingPath + " (File too large)\n");
+    std::set<std::string> expectedEntries;
+    for (const auto& [name, bytes] : written) expectedEntries.insert(name);
+    EXPECT_EQ(entriesOf(folder), expectedEntries);
+    for (const auto& [name, bytes] : written) EXPECT_TRUE(readFile(folder + "/" + name) == bytes) << name;
   }
 }
 
