@@ -6,10 +6,12 @@
 //   velmora_datagen bitmaps FOLDER FONT     the settings dialog's bitmaps
 // Its inputs (the font, the AC3D sources) and FOLDER are checked before anything is written; a
 // group stops at the first file it cannot write.
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "engine/file_access.h"
 #include "engine/standard_descriptors.h"
 #include "tools/datagen.h"
 
@@ -30,15 +32,24 @@ int main(int argc, char** argv) {
   }
   const std::string& folder = arguments[1];
   const std::string extra = expected == 3 ? arguments[2] : "";
+  std::string reason;
   // Without its font a group would still write its pictures, with their text left out.
   const bool drawsText = group == "images" || group == "fonts" || group == "bitmaps";
-  if (drawsText && !canRenderWith(extra)) {
-    std::cerr << "velmora_datagen: cannot render with " << extra << "\n";
-    return 1;
+  if (drawsText) {
+    // FreeType opens the font as it is; this open does not block, so a named pipe is refused at once.
+    FILE* font = openRegularFile(extra, &reason);
+    if (!font) {
+      std::cerr << "velmora_datagen: cannot read " << extra << " (" << reason << ")\n";
+      return 1;
+    }
+    std::fclose(font);
+    if (!canRenderWith(extra)) {
+      std::cerr << "velmora_datagen: cannot render with " << extra << "\n";
+      return 1;
+    }
   }
   std::vector<MeshFileData> meshes;
   if (group == "models" && !readModelSources(extra, meshes)) return 1;
-  std::string reason;
   if (!prepareFolder(folder, reason)) {
     std::cerr << "velmora_datagen: cannot write in " << folder << " (" << reason << ")\n";
     return 1;

@@ -375,18 +375,34 @@ ProgramResult runGenerator(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-// Each group that draws text refuses a font it cannot render before it writes anything: its pictures
-// would otherwise lack their text.
-TEST(GeneratedData, TheGeneratorRefusesAFontItCannotRender) {
-  const std::string font = scratchFilePath("no_font.ttf");
-  std::ofstream(font) << "not a font";
-  for (const char* group : {"images", "fonts", "bitmaps"}) {
-    SCOPED_TRACE(group);
-    const std::string folder = scratchFilePath(std::string("no_font_") + group);
-    ProgramResult result = runGenerator({group, folder, font});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "velmora_datagen: cannot render with " + font + "\n");
-    EXPECT_EQ(describePath(folder), "missing");
+// Each group that draws text refuses a font it cannot read or render before it writes anything: its
+// pictures would otherwise lack their text. A named pipe is refused without being opened for
+// reading, which would wait for a writer for good: the wait is bounded, so such a hang fails here.
+TEST(GeneratedData, TheGeneratorRefusesAFontItCannotReadOrRender) {
+  const std::string notAFont = scratchFilePath("no_font.ttf"), pipe = freshScratchFilePath("font_pipe"),
+                    folder = freshScratchFilePath("font_folder");
+  std::ofstream(notAFont) << "not a font";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const struct {
+    std::string font;
+    std::string message;
+  } fonts[] = {
+      {notAFont, "cannot render with " + notAFont},
+      {scratchFilePath("missing.ttf"), "cannot read " + scratchFilePath("missing.ttf") + " (No such file or directory)"},
+      {pipe, "cannot read " + pipe + " (not a regular file)"},
+      {folder, "cannot read " + folder + " (not a regular file)"},
+  };
+  for (const auto& f : fonts) {
+    for (const char* group : {"images", "fonts", "bitmaps"}) {
+      SCOPED_TRACE(std::string(group) + " " + f.font);
+      const std::string out = scratchFilePath(std::string("no_font_") + group);
+      ProgramResult result = runCommand(generatorLaunch({group, out, f.font}), 10000);
+      EXPECT_FALSE(result.timedOut);
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.err, "velmora_datagen: " + f.message + "\n");
+      EXPECT_EQ(describePath(out), "missing");
+    }
   }
 }
 
