@@ -1,11 +1,8 @@
 // The AC3D model converter: reading models, binary and C source output, hostile models.
 #include <gtest/gtest.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +16,7 @@
 #include "support/gl_test_window.h"
 #include "support/run_program.h"
 #include "support/scratch_files.h"
+#include "support/signalled_run.h"
 
 namespace {
 
@@ -593,91 +591,6 @@ TEST(ModelConverter, ALargeInputIsReadWithoutHoldingIt) {
   std::remove(in.c_str());
 }
 
-namespace {
-
-// The names in `folder` that begin with a dot (the converter's temporary files), but "." and "..".
-std::set<std::string> hiddenNames(const std::string& folder) {
-  std::set<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name[0] == '.' && name != "." && name != "..") names.insert(name);
-    }
-    closedir(dir);
-  }
-  return names;
-}
-
-struct InterruptedConversion {
-  bool reachedFlush = false;          // the converter came to flush its temporary file
-  std::set<std::string> hiddenThen;   // the hidden names beside the output at that moment
-  int removals = 0;                   // files it removed after the first signal (unlink calls)
-  int status = 0;                     // how it ended (waitpid)
-};
-
-bool removesAFile(long call) {
-#ifdef SYS_unlink
-  if (call == SYS_unlink) return true;
-#endif
-  return call == SYS_unlinkat;
-}
-
-// Runs the command-line converter with its system calls traced and sends it `signal` as it begins
-// to flush its temporary file to disk (its one fsync call): the file is then completely written
-// beside the output and not yet renamed. `meanwhile` (unless 0) follows as the handler of the first
-// begins to remove that file. It goes to the converter's thread, as raise() sends the handler's own
-// signal: of two signals pending so the kernel delivers the lower-numbered first, while one sent to
-// the whole process would wait behind the handler's. The converter runs traced to its end.
-InterruptedConversion convertInterruptedAtFlush(const std::string& in, const std::string& out, int signal,
-                                                int meanwhile) {
-  InterruptedConversion result;
-  const std::string path = std::string(VELMORA_BIN_DIR) + "/velmora_convert";
-  std::vector<std::string> arguments = {path, in, out};
-  std::vector<char*> argv;
-  for (std::string& a : arguments) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
-    ::signal(SIGINT, SIG_DFL);
-    ::signal(SIGTERM, SIG_DFL);
-    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  if (pid < 0) return result;
-  int status = 0;
-  waitpid(pid, &status, 0);  // stopped as the program starts
-  ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
-  int forwarded = 0;
-  while (ptrace(PTRACE_SYSCALL, pid, nullptr, forwarded) == 0 && waitpid(pid, &status, 0) == pid &&
-         WIFSTOPPED(status)) {
-    forwarded = 0;
-    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
-      // A signal for the converter itself goes on to it; a trap of the tracing does not.
-      if (WSTOPSIG(status) != SIGTRAP) forwarded = WSTOPSIG(status);
-      continue;
-    }
-    __ptrace_syscall_info call{};
-    if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call) <= 0 || call.op != PTRACE_SYSCALL_INFO_ENTRY) {
-      continue;
-    }
-    if (!result.reachedFlush && call.entry.nr == SYS_fsync) {
-      result.reachedFlush = true;
-      result.hiddenThen = hiddenNames(out.substr(0, out.rfind('/')));
-      kill(pid, signal);
-    } else if (result.reachedFlush && removesAFile(static_cast<long>(call.entry.nr))) {
-      if (++result.removals == 1 && meanwhile != 0) syscall(SYS_tgkill, pid, pid, meanwhile);
-    }
-  }
-  result.status = status;
-  return result;
-}
-
-}  // namespace
-
 // SIGINT or SIGTERM while the converter writes its output ends it as the signal would end any
 // program, and leaves neither its temporary file nor any change to an existing output behind. A
 // second stop signal that comes while the first one's handler runs does not run the handler again:
@@ -701,8 +614,9 @@ TEST(ModelConverter, AStopSignalWhileWritingLeavesNoTemporaryFile) {
     if (c.outputExists) std::ofstream(out) << "old contents";
     const std::string before = describePath(folder) + describePath(out);
 
-    const InterruptedConversion run = convertInterruptedAtFlush(in, out, c.signal, c.meanwhile);
-    ASSERT_TRUE(run.reachedFlush) << "the converter ended before it flushed its output";
+    const SignalledRun run = runSignalledAt({std::string(VELMORA_BIN_DIR) + "/velmora_convert", in, out},
+                                            SignalMoment::AtFirstFlush, c.signal, c.meanwhile, folder, 30000);
+    ASSERT_TRUE(run.sent) << "the converter ended before it flushed its output";
     EXPECT_EQ(run.hiddenThen.size(), 1u) << "the temporary file beside the output as the signal came";
     EXPECT_EQ(run.removals, 1) << "the handler runs once";
     EXPECT_TRUE(WIFSIGNALED(run.status) && (WTERMSIG(run.status) == c.signal || WTERMSIG(run.status) == c.meanwhile))
