@@ -89,7 +89,8 @@ std::string temporaryNameFor(const std::string& target) {
 // in before `temporaryPending` is set and left alone until it is cleared, both with the stop signals
 // held back in the replacing thread. A handler running on that thread therefore sees either no file
 // or a whole name of a file that exists; one running on another thread could see a name half
-// written, which is why removeTemporaryFileOnStopSignals is for single-threaded processes.
+// written, which is why removeTemporaryFileOnStopSignals wants no other thread running while a file
+// is replaced.
 char pendingTemporary[PATH_MAX];
 std::atomic<bool> temporaryPending{false};
 static_assert(std::atomic<bool>::is_always_lock_free);

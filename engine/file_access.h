@@ -25,7 +25,9 @@ bool replaceFile(const std::string& path, const void* bytes, size_t size, std::s
 // Makes SIGINT and SIGTERM, where they have their default action, remove the temporary file of a
 // replaceFile under way before they end the process as they otherwise would: an interrupted
 // replacement then leaves nothing behind. The first of them to come does so and ends the process;
-// one that comes meanwhile finds the default action. For a single-threaded process that replaces one
-// file at a time: replaceFile holds the signals back only in its own thread while it records the
-// file's name. A signal the process was started with ignored stays ignored.
+// one that comes meanwhile finds the default action. For a process that replaces one file at a time
+// with no other thread running meanwhile: replaceFile holds the signals back only in its own thread
+// while it records the file's name. Other threads may run while no file is replaced: a signal one of
+// them takes then finds no temporary file and ends the process all the same. A signal the process
+// was started with ignored stays ignored.
 void removeTemporaryFileOnStopSignals();

@@ -5,7 +5,8 @@
 //   velmora_datagen music FOLDER            the soundtrack
 //   velmora_datagen bitmaps FOLDER FONT     the settings dialog's bitmaps
 // Its inputs (the font, the AC3D sources) and FOLDER are checked before anything is written; a
-// group stops at the first file it cannot write.
+// group stops at the first file it cannot write. SIGINT or SIGTERM ends the generator as it would any
+// program, leaving no temporary file behind.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -17,6 +18,9 @@
 
 int main(int argc, char** argv) {
   openClosedStandardDescriptors();
+  // Sound with the music group's synthesis threads: they are joined before it writes, so no file is
+  // replaced while another thread runs, and a stop signal one of them takes finds no temporary file.
+  removeTemporaryFileOnStopSignals();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const std::string group = arguments.empty() ? "" : arguments[0];
   const bool known = group == "images" || group == "fonts" || group == "models" || group == "music" ||

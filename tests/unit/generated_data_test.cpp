@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "support/gl_test_window.h"
 #include "support/run_program.h"
 #include "support/scratch_files.h"
+#include "support/signalled_run.h"
 
 namespace {
 
@@ -584,6 +586,54 @@ TEST(GeneratedData, AGroupStopsAtTheFirstFileItCannotWriteAndLeavesNoPartOfIt) {
     for (const auto& [name, bytes] : written) expectedEntries.insert(name);
     EXPECT_EQ(entriesOf(folder), expectedEntries);
     for (const auto& [name, bytes] : written) EXPECT_TRUE(readFile(folder + "/" + name) == bytes) << name;
+  }
+}
+
+// SIGINT or SIGTERM while a group writes a file ends the generator as the signal would end any
+// program, and leaves neither the temporary file nor any change to the existing file of that name
+// behind. The music group synthesises on threads of its own before it writes anything: the signal
+// taken by one of them, while no temporary file exists, runs the handler there and ends the
+// generator just the same.
+TEST(GeneratedData, AStopSignalEndsTheGeneratorLeavingNoTemporaryFile) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;  // after the folder
+    std::string file;                    // the first file the group writes
+    SignalMoment moment;
+    int signal;
+  } cases[] = {
+      {"images, SIGTERM as it writes", {"images", kFont}, "tarvish.png", SignalMoment::AtFirstFlush, SIGTERM},
+      {"images, SIGINT as it writes", {"images", kFont}, "tarvish.png", SignalMoment::AtFirstFlush, SIGINT},
+      {"music, SIGTERM as it writes", {"music"}, "velmora.mp3", SignalMoment::AtFirstFlush, SIGTERM},
+      {"music, SIGINT as it writes", {"music"}, "velmora.mp3", SignalMoment::AtFirstFlush, SIGINT},
+      {"music, SIGTERM to a synthesis thread", {"music"}, "velmora.mp3", SignalMoment::ToFirstThread, SIGTERM},
+      {"music, SIGINT to a synthesis thread", {"music"}, "velmora.mp3", SignalMoment::ToFirstThread, SIGINT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = freshScratchFilePath("stopped_" + c.arguments[0]), file = folder + "/" + c.file;
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::ofstream(file) << "old contents";
+    const std::string before = describePath(folder) + describePath(file);
+    std::vector<std::string> command = {std::string(VELMORA_BIN_DIR) + "/velmora_datagen", c.arguments[0], folder};
+    command.insert(command.end(), c.arguments.begin() + 1, c.arguments.end());
+
+    const SignalledRun run = runSignalledAt(command, c.moment, c.signal, 0, folder, 120000);
+    ASSERT_TRUE(run.sent) << "the generator ended before the moment came";
+    EXPECT_FALSE(run.timedOut);
+    const bool writing = c.moment == SignalMoment::AtFirstFlush;
+    if (writing) {
+      ASSERT_EQ(run.hiddenThen.size(), 1u) << "the temporary file beside " << c.file << " as the signal came";
+      EXPECT_EQ(run.hiddenThen.begin()->rfind("." + c.file + ".", 0), 0u) << *run.hiddenThen.begin();
+    } else {
+      EXPECT_EQ(run.hiddenThen, std::set<std::string>());
+    }
+    EXPECT_EQ(run.takenByAStartedThread, !writing);
+    EXPECT_EQ(run.raises, 1) << "the handler runs once and ends the generator by the signal";
+    EXPECT_EQ(run.removals, writing ? 1 : 0);
+    EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == c.signal) << "wait status " << run.status;
+    EXPECT_EQ(hiddenNames(folder), std::set<std::string>());
+    EXPECT_EQ(describePath(folder) + describePath(file), before);
   }
 }
 
