@@ -80,7 +80,7 @@ std::vector<unsigned char> encodeMeshFile(const MeshFileData& mesh, int vertexQu
 bool appendBytes(unsigned char* buffer, const void* source, size_t& position, size_t count,
                  const size_t& bound);
 
-// Result codes of convertModel. kConvertNoModel and the last four are also why readAcModel refuses
+// Result codes of convertModel. kConvertNoModel and the last five are also why readAcModel refuses
 // a model.
 constexpr int kConvertOk = 0;
 constexpr int kConvertNoInput = 1;          // the input cannot be opened or read
@@ -90,6 +90,7 @@ constexpr int kConvertLineTooLong = 4;      // a line longer than AcModelLimits:
 constexpr int kConvertTooManyVertices = 5;  // more vertices kept than AcModelLimits::vertices
 constexpr int kConvertTooManyTriangles = 6; // more triangles than AcModelLimits::triangles
 constexpr int kConvertCutOff = 7;           // the input ends before all that its object declares
+constexpr int kConvertMalformedLine = 8;    // a line that is not what must stand in its place
 
 // What readAcModel takes at most. The input is read a line at a time and the mesh grows only by the
 // vertices and triangles it keeps, so these bound the converter's memory whatever the input's size:
@@ -105,25 +106,32 @@ struct AcModelLimits {
 };
 
 // Why readAcModel refused a model: kConvertNoModel, kConvertLineTooLong, kConvertTooManyVertices,
-// kConvertTooManyTriangles or kConvertCutOff, and the number of the line (from 1) that went beyond a
-// limit or that the input ends with (0 for kConvertNoModel).
+// kConvertTooManyTriangles, kConvertCutOff or kConvertMalformedLine, and the number of the line (from
+// 1) that went beyond a limit, that is malformed or that the input ends with (0 for kConvertNoModel).
 struct AcModelRefusal {
   int code = kConvertOk;
   long line = 0;
-  std::string missing;  // for kConvertCutOff, what the input lacks ("it ends after 3 of the ...")
+  // For kConvertCutOff what the input lacks ("it ends after 3 of the ..."), for kConvertMalformedLine
+  // the line and what it should be ("line 12 should be vertex 4 of the ...", "line 9: the numvert
+  // count is not a whole number").
+  std::string detail;
 };
 
 // Reads the first polygon object of an AC3D text model, no further than its end. Returns false (mesh
 // empty, `refusal` says why) when no vertex count was read, as when the object has no "crease"
-// line, when the input goes beyond `limits` before the object ends, or when it is cut off: it ends
+// line, when the input goes beyond `limits` before the object ends, when it is cut off: it ends
 // (without the object's "kids" line) before the vertex lines its "numvert" line declares, before
 // the surfaces of its "numsurf" line or the corner lines of one of their "refs" lines, or with a
-// line of the object from "numvert" on, other than "kids", that has no line break. Vertex lines beyond
-// "numvert", surfaces beyond "numsurf" and surfaces referring to vertices not below the vertex count
-// are ignored; a missing "loc" line gives location 0; a vertex no surface refers to gets texture
-// coordinate (0, 0). A surface of 3 references becomes one triangle, of 4 two triangles (r0, r1, r2),
-// (r0, r2, r3); other surfaces are dropped. Each vertex keeps the (u, v) of the last triangle corner
-// using it.
+// line of the object from "numvert" on, other than "kids", that has no line break; or when a line
+// from "numvert" on is malformed. From there on the object must be "numvert N", exactly N vertex
+// lines of three numbers, then "kids" or "numsurf M" and exactly M surfaces, each a "SURF", a "mat"
+// and a "refs n" line and n corner lines of a vertex index below N and two numbers; then "kids" or
+// the end of the input. Counts are whole numbers; lines are told apart by their first word. A line
+// that is not what must stand in its place is malformed, as is a count that is not a whole number
+// and a corner that names a vertex not below N. A missing "loc" line gives location 0; a vertex no
+// surface refers to gets texture coordinate (0, 0). A surface of 3 references becomes one triangle,
+// of 4 two triangles (r0, r1, r2), (r0, r2, r3); other surfaces are dropped. Each vertex keeps the
+// (u, v) of the last triangle corner using it.
 bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal = nullptr,
                  const AcModelLimits& limits = AcModelLimits());
 
@@ -139,8 +147,8 @@ std::string convertFailureText(int code, const std::string& inPath, const std::s
 
 // Reads the AC3D text model at `inPath` for convertModel: kConvertOk, or the code of what failed
 // with `reason` (when given) why: the system's message for the input, "line N" for a line beyond a
-// limit, or what a cut-off model lacks. The input must be a regular file (it is opened without
-// blocking); it is read as a stream, never held whole.
+// limit, what a cut-off model lacks, or which line is malformed and what it should be. The input
+// must be a regular file (it is opened without blocking); it is read as a stream, never held whole.
 int readModelFile(const std::string& inPath, MeshFileData& mesh, std::string* reason = nullptr);
 
 // Writes a model as convertModel does, from the mesh readModelFile read.
@@ -148,11 +156,11 @@ int writeConvertedModel(const MeshFileData& mesh, const std::string& outPath, in
                         int vertexQuantisation, int texCoordQuantisation, std::string* reason = nullptr);
 
 // Converts an AC3D text model into a binary mesh file (binary not 0; prints "number of bytes to
-// write: N") or into C source text (binary 0): readModelFile, then writeConvertedModel. Any model
-// within the reader's limits (AcModelLimits) that is not cut off is converted completely; a model of
-// more vertices than the mesh loader takes is written all the same, with a warning on standard
-// error. The output replaces `outPath` only once it is completely written (see replaceFile): on any
-// failure whatever `outPath` names stays as it was. The code says what failed and `reason` (when
-// given) why.
+// write: N") or into C source text (binary 0): readModelFile, then
+// writeConvertedModel. Any model within the reader's limits (AcModelLimits) that is neither cut off
+// nor malformed is converted completely; a model of more vertices than the mesh loader takes is
+// written all the same, with a warning on standard error. The output replaces `outPath` only once it
+// is completely written (see replaceFile): on any failure whatever `outPath` names stays as it was.
+// The code says what failed and `reason` (when given) why.
 int convertModel(const std::string& inPath, const std::string& outPath, int binary,
                  int vertexQuantisation, int texCoordQuantisation, std::string* reason = nullptr);

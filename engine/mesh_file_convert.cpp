@@ -1,4 +1,5 @@
 // Writing binary mesh files and converting AC3D text models into them or into C source text.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -164,11 +165,53 @@ int parseFloats(const std::string& line, size_t column, float* out, int count) {
   return parsed;
 }
 
-// An integer count from `column` on; 0 when missing or negative.
-long parseCount(const std::string& line, size_t column) {
-  if (column >= line.size()) return 0;
-  long v = std::strtol(line.c_str() + column, nullptr, 10);
-  return v < 0 ? 0 : v;
+bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// The first character at or after `p` that is not white space, or `end`.
+const char* skipSpace(const char* p, const char* end) {
+  while (p < end && isSpace(*p)) ++p;
+  return p;
+}
+
+// The end of the word at `p`.
+const char* skipWord(const char* p, const char* end) {
+  while (p < end && !isSpace(*p)) ++p;
+  return p;
+}
+
+bool isBlank(const char* p, const char* end) { return skipSpace(p, end) == end; }
+
+// The first word of a line, after any leading white space.
+std::string firstWord(const std::string& line) {
+  const char* end = line.c_str() + line.size();
+  const char* begin = skipSpace(line.c_str(), end);
+  return std::string(begin, skipWord(begin, end));
+}
+
+// The count of a "numvert", "numsurf" or "refs" line: a whole number (digits only) after its
+// keyword, alone on the line; -1 when it is not one. A count too large for a long is LONG_MAX.
+long parseCount(const std::string& line) {
+  const char* end = line.c_str() + line.size();
+  const char* p = skipSpace(skipWord(skipSpace(line.c_str(), end), end), end);
+  if (p == end || !std::isdigit(static_cast<unsigned char>(*p))) return -1;
+  char* after = nullptr;
+  const long count = std::strtol(p, &after, 10);
+  return isBlank(after, end) ? count : -1;
+}
+
+// Reads exactly `count` numbers from `p` on (as strtof reads them, each followed by white space or
+// the end of the line) with nothing but white space after the last; false when the line holds
+// anything else.
+bool parseNumbers(const char* p, const char* end, float* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    char* after = nullptr;
+    out[i] = std::strtof(p, &after);
+    if (after == p || (after < end && !isSpace(*after))) {
+      return false;
+    }
+    p = after;
+  }
+  return isBlank(p, end);
 }
 
 bool contains(const std::string& line, const char* keyword) {
@@ -179,6 +222,23 @@ struct Corner {
   long vertex;
   float u, v;
 };
+
+// A corner line: a whole vertex index (it may be negative, to be named in the refusal) and two
+// numbers, each followed by white space or the end of the line.
+bool parseCorner(const std::string& line, Corner& corner) {
+  const char* end = line.c_str() + line.size();
+  const char* p = skipSpace(line.c_str(), end);
+  const char* digits = p < end && *p == '-' ? p + 1 : p;
+  if (digits == end || !std::isdigit(static_cast<unsigned char>(*digits))) return false;
+  char* after = nullptr;
+  corner.vertex = std::strtol(p, &after, 10);
+  if (after == end || !isSpace(*after)) return false;
+  float uv[2];
+  if (!parseNumbers(after, end, uv, 2)) return false;
+  corner.u = uv[0];
+  corner.v = uv[1];
+  return true;
+}
 
 // Reads lines as std::getline does, but stops at a line longer than `limit` bytes instead of
 // holding it: next() then returns false from there on and tooLong() is true.
@@ -234,10 +294,17 @@ bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
   mesh = MeshFileData();
   if (refusal) *refusal = AcModelRefusal();
   LineReader lines(in, limits.lineBytes);
-  const auto refuse = [&](int code, const std::string& missing = std::string()) {
+  const auto refuse = [&](int code, const std::string& detail = std::string()) {
     mesh = MeshFileData();
-    if (refusal) *refusal = AcModelRefusal{code, code == kConvertNoModel ? 0 : lines.number(), missing};
+    if (refusal) *refusal = AcModelRefusal{code, code == kConvertNoModel ? 0 : lines.number(), detail};
     return false;
+  };
+  // Refuses the line just read: "line N" followed by `what` (" should be ..." or ": ...").
+  const auto malformed = [&](const std::string& what) {
+    return refuse(kConvertMalformedLine, "line " + std::to_string(lines.number()) + what);
+  };
+  const auto counted = [](long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
   };
   const auto endsAfter = [](long found, long declared, const std::string& what) {
     return "it ends after " + std::to_string(found) + " of the " + std::to_string(declared) + " " + what +
@@ -265,39 +332,47 @@ bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
   // From the vertex count on, a line without its line break ends the input and may have been cut
   // short, so it is not taken; only the "kids" line that ends the object may lack one.
   bool cutLine = false;
-  // Vertex count, then one vertex per line until the surface count.
+  // Vertex count, then one vertex line each until the surface count.
   long declaredVertices = -1;
   while (creased && declaredVertices < 0 && lines.next(line)) {
-    if (!contains(line, "numvert")) continue;
+    if (firstWord(line) != "numvert") continue;
     if (!lines.whole()) {
       cutLine = true;
       break;
     }
-    declaredVertices = parseCount(line, 8);
+    declaredVertices = parseCount(line);
+    if (declaredVertices < 0) return malformed(": the numvert count is not a whole number");
   }
   if (lines.tooLong()) return refuse(kConvertLineTooLong);
   if (declaredVertices < 0 && !cutLine) return refuse(kConvertNoModel);
   long declaredSurfaces = 0;
   bool surfacesFollow = false, objectEnded = false;
   while (!cutLine && lines.next(line)) {
-    if (!lines.whole() && !contains(line, "kids")) {
+    const std::string word = firstWord(line);
+    if (!lines.whole() && word != "kids") {
       cutLine = true;
       break;
     }
-    if (contains(line, "numsurf")) {
-      declaredSurfaces = parseCount(line, 8);
+    const long vertices = long(mesh.vertexCount());
+    if (vertices < declaredVertices) {
+      float p[3];
+      if (!parseNumbers(line.c_str(), line.c_str() + line.size(), p, 3)) {
+        return malformed(" should be vertex " + std::to_string(vertices + 1) + " of the " +
+                         std::to_string(declaredVertices) + " its numvert line declares (three numbers)");
+      }
+      if (mesh.vertexCount() == limits.vertices) return refuse(kConvertTooManyVertices);
+      mesh.positions.insert(mesh.positions.end(), p, p + 3);
+    } else if (word == "numsurf") {
+      declaredSurfaces = parseCount(line);
+      if (declaredSurfaces < 0) return malformed(": the numsurf count is not a whole number");
       surfacesFollow = true;
       break;
-    }
-    if (contains(line, "kids")) {
+    } else if (word == "kids") {
       objectEnded = true;
       break;
-    }
-    if (long(mesh.vertexCount()) < declaredVertices) {
-      if (mesh.vertexCount() == limits.vertices) return refuse(kConvertTooManyVertices);
-      float p[3];
-      parseFloats(line, 0, p, 3);
-      mesh.positions.insert(mesh.positions.end(), p, p + 3);
+    } else {
+      return malformed(" should be a numsurf or kids line: the numvert line declares " +
+                       counted(declaredVertices, "vertex", "vertices"));
     }
   }
   if (lines.tooLong()) return refuse(kConvertLineTooLong);
@@ -311,12 +386,15 @@ bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
   }
   mesh.texCoords.assign(size_t(numVert) * 2, 0.0f);
 
-  // Surfaces: "SURF", "mat", "refs n" and n lines of "index u v"; "kids" ends the object. A surface
-  // is complete once its last "index u v" line is read.
+  // Surfaces: "SURF", "mat", "refs n" and n corner lines "index u v"; "kids" ends the object once
+  // every declared surface is there. A surface is complete once its last corner line is read.
+  enum class Expected { Surf, Mat, Refs };
+  Expected expected = Expected::Surf;
   long surfaces = 0, completeSurfaces = 0;
   long cornersRead = 0, cornersDeclared = 0;  // of a surface the input ends in
   while (surfacesFollow && !cutLine && lines.next(line)) {
-    if (contains(line, "kids")) {
+    const std::string word = firstWord(line);
+    if (word == "kids" && expected == Expected::Surf && surfaces == declaredSurfaces) {
       objectEnded = true;
       break;
     }
@@ -324,26 +402,50 @@ bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
       cutLine = true;
       break;
     }
-    if (contains(line, "SURF")) {
+    if (expected == Expected::Surf) {
+      if (surfaces == declaredSurfaces) {
+        return malformed(" should be a kids line: the numsurf line declares " +
+                         counted(declaredSurfaces, "surface", "surfaces"));
+      }
+      if (word != "SURF") {
+        return malformed(" should be the SURF line of surface " + std::to_string(surfaces + 1) + " of the " +
+                         std::to_string(declaredSurfaces) + " its numsurf line declares");
+      }
       ++surfaces;
+      expected = Expected::Mat;
       continue;
     }
-    if (contains(line, "mat") || !contains(line, "refs")) continue;
-    const long refs = parseCount(line, 5);
+    if (expected == Expected::Mat) {
+      if (word != "mat") return malformed(" should be the mat line of surface " + std::to_string(surfaces));
+      expected = Expected::Refs;
+      continue;
+    }
+    if (word != "refs") return malformed(" should be the refs line of surface " + std::to_string(surfaces));
+    const long refs = parseCount(line);
+    if (refs < 0) {
+      return malformed(": the refs count of surface " + std::to_string(surfaces) + " is not a whole number");
+    }
+    expected = Expected::Surf;
     std::vector<Corner> corners;
-    bool usable = (refs == 3 || refs == 4) && surfaces <= declaredSurfaces;
+    const bool kept = refs == 3 || refs == 4;
     long r = 0;
     for (; r < refs && lines.next(line); ++r) {
       if (!lines.whole()) {
         cutLine = true;
         break;
       }
-      if (!usable) continue;  // the lines of a dropped surface are consumed
-      float values[3];
-      parseFloats(line, 0, values, 3);
-      Corner c{std::strtol(line.c_str(), nullptr, 10), values[1], values[2]};
-      if (c.vertex < 0 || c.vertex >= numVert) usable = false;
-      corners.push_back(c);
+      Corner c;
+      if (!parseCorner(line, c)) {
+        return malformed(" should be corner " + std::to_string(r + 1) + " of the " + std::to_string(refs) +
+                         " the refs line of surface " + std::to_string(surfaces) +
+                         " declares (a vertex index and two numbers)");
+      }
+      if (c.vertex < 0 || c.vertex >= numVert) {
+        return malformed(": corner " + std::to_string(r + 1) + " of surface " + std::to_string(surfaces) +
+                         " names vertex " + std::to_string(c.vertex) + ", but the model has " +
+                         (numVert == 0 ? "no vertices" : "vertices 0 to " + std::to_string(numVert - 1)));
+      }
+      if (kept) corners.push_back(c);
     }
     if (r < refs) {
       cornersRead = r;
@@ -351,7 +453,7 @@ bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
       break;
     }
     ++completeSurfaces;
-    if (!usable || long(corners.size()) != refs) continue;
+    if (!kept) continue;
     const size_t made = refs == 4 ? 2 : 1;
     if (mesh.triangleCount() + made > limits.triangles) return refuse(kConvertTooManyTriangles);
     const int triangles[2][3] = {{0, 1, 2}, {0, 2, 3}};
@@ -429,6 +531,7 @@ std::string convertErrorText(int code) {
       return "the model has more than the " + std::to_string(limits.triangles) +
              " triangles the converter takes";
     case kConvertCutOff: return "the model file is cut off";
+    case kConvertMalformedLine: return "the model file has a malformed line";
     default: return "";
   }
 }
@@ -486,8 +589,8 @@ int readModelFile(const std::string& inPath, MeshFileData& mesh, std::string* re
     return kConvertNoInput;
   }
   if (!read) {
-    if (reason && refusal.code == kConvertCutOff) {
-      *reason = refusal.missing;
+    if (reason && !refusal.detail.empty()) {
+      *reason = refusal.detail;
     } else if (reason && refusal.line > 0) {
       *reason = "line " + std::to_string(refusal.line);
     }

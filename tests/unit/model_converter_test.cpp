@@ -160,37 +160,26 @@ TEST(ModelConverter, SourceTextOfATinyModelMatchesTheGoldenText) {
             " { 0, 0 },\n { 1, 0 },\n { 0.5, 1 }\n};\n\n");
 }
 
-TEST(ModelConverter, HostileModelsAreReadWithinTheirDeclaredCounts) {
-  // More vertex lines than numvert, a reference to a vertex not below it, more surfaces than
-  // numsurf, a very long name and a very long keyword tail, no "loc" line.
+TEST(ModelConverter, HostileHeaderLinesAreRead) {
+  // A very long name and a very long keyword tail, no "loc" line.
   const std::string longName(5000, 'n');
-  std::string text = "OBJECT poly\nname \"" + longName + "\"\ncrease 10 " + std::string(4000, '7') +
-                     "\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\n5 5 5\n6 6 6\nnumsurf 2\n"
-                     "SURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 0 0\n3 0 0\n"   // vertex 3 does not exist
-                     "SURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0 0\n"   // kept
-                     "SURF 0x10\nmat 0\nrefs 3\n2 0 0\n1 0 0\n0 0 0\n"   // beyond numsurf
-                     "SURF 0x10\nmat 0\nrefs 1000000\n0 0 0\n";          // runs out of lines
+  const std::string text = "OBJECT poly\nname \"" + longName + "\"\ncrease 10 " + std::string(4000, '7') +
+                           "\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\nnumsurf 1\n"
+                           "SURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0 0\nkids 0\n";
   MeshFileData mesh = parse(text);
   EXPECT_EQ(mesh.name, longName);
+  EXPECT_EQ(mesh.creaseAngle, 10.0f);
   EXPECT_EQ(mesh.vertexCount(), 3u);
   EXPECT_EQ(mesh.location[0], 0.0f);
   EXPECT_EQ(mesh.location[1], 0.0f);
   EXPECT_EQ(mesh.location[2], 0.0f);
   const std::vector<uint32_t> expected = {0, 1, 2};
   EXPECT_EQ(mesh.indices, expected);
-
-  text = "OBJECT poly\nname \"x\"\ncrease 10\nnumvert 4\n0 0 0\n1 0 0\n0 1 0\nnumsurf 2\n"
-         "SURF 0\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0 0\n"
-         "SURF 0\nmat 0\nrefs 3\n0 0 0\n1 0 0\n-1 0 0\n"
-         "SURF 0\nmat 0\nrefs 3\n2 0 0\n1 0 0\n0 0 0\n";
-  mesh = parse(text);
-  EXPECT_EQ(mesh.vertexCount(), 3u);  // only three vertex lines came before "numsurf"
-  EXPECT_EQ(mesh.indices, expected);
 }
 
 // A model whose file ends before what its object declares is refused, with what it lacks: the input
-// ends (without the object's "kids" line) before its vertex lines, its surfaces or a surface's corner
-// lines, or with a line from "numvert" on that has no line break.
+// ends before its vertex lines, its surfaces or a surface's corner lines, or with a line from
+// "numvert" on that has no line break.
 TEST(ModelConverter, ACutOffModelIsRefusedWithWhatItLacks) {
   const std::string header = "OBJECT poly\nname \"x\"\ncrease 30\n";  // lines 1-3
   const std::string vertices = "numvert 4\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n";  // lines 4-8
@@ -199,7 +188,7 @@ TEST(ModelConverter, ACutOffModelIsRefusedWithWhatItLacks) {
   const struct {
     const char* name;
     std::string text;
-    std::string missing;  // empty: read
+    std::string detail;  // empty: read
   } cases[] = {
       {"in the vertex lines", header + "numvert 4\n0 0 0\n1 0 0\n",
        "it ends after 2 of the 4 vertices its numvert line declares"},
@@ -220,23 +209,20 @@ TEST(ModelConverter, ACutOffModelIsRefusedWithWhatItLacks) {
        "it ends after 2 of the 3 corners the refs line of surface 2 declares"},
       {"inside the kids line", header + vertices + numsurf + triangle + triangle + "kid",
        "it ends inside line 22, which has no line break"},
-      // Read: every count is met, or the object ends before them.
+      // Read: every count is met; the kids line may be missing or lack its line break.
       {"a kids line without a line break", header + vertices + numsurf + triangle + triangle + "kids 0", ""},
       {"all the surfaces, no kids line", header + vertices + numsurf + triangle + triangle, ""},
-      {"kids before the vertex lines", header + "numvert 4\n0 0 0\nkids 0\n", ""},
-      {"kids before the surfaces", header + vertices + numsurf + triangle + "kids 0\n", ""},
-      {"a surface beyond numsurf ends early", header + vertices + "numsurf 1\n" + triangle + "SURF 0\nrefs 3\n0 0 0\n",
-       ""},
+      {"no surfaces, a kids line", header + vertices + "kids 0\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::istringstream in(c.text);
     MeshFileData mesh;
     AcModelRefusal refusal;
-    EXPECT_EQ(readAcModel(in, mesh, &refusal), c.missing.empty());
-    EXPECT_EQ(refusal.code, c.missing.empty() ? kConvertOk : kConvertCutOff);
-    EXPECT_EQ(refusal.missing, c.missing);
-    if (!c.missing.empty()) {
+    EXPECT_EQ(readAcModel(in, mesh, &refusal), c.detail.empty());
+    EXPECT_EQ(refusal.code, c.detail.empty() ? kConvertOk : kConvertCutOff);
+    EXPECT_EQ(refusal.detail, c.detail);
+    if (!c.detail.empty()) {
       EXPECT_EQ(mesh.vertexCount(), 0u);
     }
   }
@@ -467,7 +453,7 @@ TEST(ModelConverter, ReadingStopsAtTheFirstLineOrObjectBeyondTheLimits) {
   limits.lineBytes = 16;
   limits.vertices = 4;
   limits.triangles = 3;
-  const std::string header = "OBJECT poly\nname \"x\"\ncrease 30\nnumvert 9\n";  // lines 1-4
+  const std::string header = "OBJECT poly\nname \"x\"\ncrease 30\nnumvert 4\n";  // lines 1-4
   const std::string vertices = "0 0 0\n1 0 0\n0 1 0\n1 1 0\n";                   // lines 5-8
   const std::string triangle = "SURF 0\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0 0\n";
   const std::string quad = "SURF 0\nmat 0\nrefs 4\n0 0 0\n1 0 0\n3 0 0\n2 0 0\n";
@@ -479,7 +465,8 @@ TEST(ModelConverter, ReadingStopsAtTheFirstLineOrObjectBeyondTheLimits) {
     size_t vertices;  // what was read
     size_t triangles;
   } cases[] = {
-      {"a line of the limit", header + "1 1 1" + std::string(11, ' ') + "\nnumsurf 0\n", kConvertOk, 0, 1, 0},
+      {"a line of the limit", header + "1 1 1" + std::string(11, ' ') + "\n" + vertices.substr(6) + "numsurf 0\n",
+       kConvertOk, 0, 4, 0},
       {"a line one byte longer", header + "0 0 0" + std::string(12, ' ') + "\n", kConvertLineTooLong, 5, 0, 0},
       {"before the object", std::string(17, '#') + "\n" + header, kConvertLineTooLong, 1, 0, 0},
       {"without a line break", "OBJECT poly\n" + std::string(17, '#'), kConvertLineTooLong, 2, 0, 0},
@@ -489,10 +476,9 @@ TEST(ModelConverter, ReadingStopsAtTheFirstLineOrObjectBeyondTheLimits) {
       {"after the object's end",
        header + vertices + "numsurf 1\n" + triangle + "kids 0\n" + std::string(99, '#'), kConvertOk, 0, 4, 1},
       {"vertices up to the limit", header + vertices + "numsurf 0\n", kConvertOk, 0, 4, 0},
-      {"one vertex more", header + vertices + "0 0 0\nnumsurf 0\n", kConvertTooManyVertices, 9, 0, 0},
-      {"vertex lines beyond numvert",
-       "OBJECT poly\nname \"x\"\ncrease 30\nnumvert 4\n" + vertices + vertices + "numsurf 0\n", kConvertOk, 0, 4,
-       0},
+      {"one vertex more", "OBJECT poly\nname \"x\"\ncrease 30\nnumvert 5\n" + vertices + "0 0 0\nnumsurf 0\n",
+       kConvertTooManyVertices, 9, 0, 0},
+      {"vertex lines beyond numvert", header + vertices + vertices + "numsurf 0\n", kConvertMalformedLine, 9, 0, 0},
       {"triangles up to the limit", header + vertices + "numsurf 2\n" + triangle + quad, kConvertOk, 0, 4, 3},
       {"one triangle more", header + vertices + "numsurf 2\n" + quad + quad, kConvertTooManyTriangles, 23, 0, 0},
       {"no object", std::string(16, '#') + "\n", kConvertNoModel, 0, 0, 0},
@@ -564,11 +550,162 @@ TEST(ModelConverter, CommandLineRefusesInputsBeyondItsLimitsOrCutOff) {
   }
 }
 
-// The input is read as a stream: a model followed by 24 MB of vertex lines beyond its "numvert"
-// converts without anything near the input's size ever being allocated.
+namespace {
+
+// A square of two surfaces, the lines numbered as the messages below count them.
+const char* kSquare =
+    "AC3Db\n"          //  1
+    "OBJECT poly\n"    //  2
+    "name \"square\"\n"  //  3
+    "crease 45\n"      //  4
+    "numvert 4\n"      //  5
+    "0 0 0\n"          //  6
+    "1 0 0\n"          //  7
+    "1 1 0\n"          //  8
+    "0 1 0\n"          //  9
+    "numsurf 2\n"      // 10
+    "SURF 0x10\n"      // 11
+    "mat 0\n"          // 12
+    "refs 4\n"         // 13
+    "0 0 0\n"          // 14
+    "1 1 0\n"          // 15
+    "2 1 1\n"          // 16
+    "3 0 1\n"          // 17
+    "SURF 0x10\n"      // 18
+    "mat 0\n"          // 19
+    "refs 3\n"         // 20
+    "0 0 0\n"          // 21
+    "2 1 1\n"          // 22
+    "3 0 1\n"          // 23
+    "kids 0\n";        // 24
+
+enum class LineEdit { Replace, Delete, Duplicate };
+
+// `text` with its line `number` (from 1) replaced by `with`, deleted or written twice.
+std::string editLine(const std::string& text, int number, LineEdit edit, const std::string& with = "") {
+  std::istringstream in(text);
+  std::string edited, line;
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (n != number || edit == LineEdit::Duplicate) edited += line + "\n";
+    if (n == number && edit != LineEdit::Delete) edited += (edit == LineEdit::Replace ? with : line) + "\n";
+  }
+  return edited;
+}
+
+}  // namespace
+
+// One malformed line, from the object's vertex count on, is refused with exit code 2 and the line's
+// number and what should stand there; the output stays as it was. Without the edit the model converts.
+TEST(ModelConverter, CommandLineRefusesAMalformedLine) {
+  const struct {
+    const char* name;
+    int line;
+    LineEdit edit;
+    std::string with;
+    std::string detail;
+  } cases[] = {
+      {"a vertex count that is a word", 5, LineEdit::Replace, "numvert abc",
+       "line 5: the numvert count is not a whole number"},
+      {"a negative vertex count", 5, LineEdit::Replace, "numvert -5", "line 5: the numvert count is not a whole number"},
+      {"a vertex count with a tail", 5, LineEdit::Replace, "numvert 4x",
+       "line 5: the numvert count is not a whole number"},
+      {"a vertex line missing", 7, LineEdit::Delete, "",
+       "line 9 should be vertex 4 of the 4 its numvert line declares (three numbers)"},
+      {"a vertex line of two numbers", 7, LineEdit::Replace, "1 0",
+       "line 7 should be vertex 2 of the 4 its numvert line declares (three numbers)"},
+      {"a vertex line of four numbers", 7, LineEdit::Replace, "1 0 0 0",
+       "line 7 should be vertex 2 of the 4 its numvert line declares (three numbers)"},
+      {"two vertex lines run together", 6, LineEdit::Replace, "0 0 0\v1 0 0",
+       "line 6 should be vertex 1 of the 4 its numvert line declares (three numbers)"},
+      {"kids among the vertex lines", 8, LineEdit::Replace, "kids 0",
+       "line 8 should be vertex 3 of the 4 its numvert line declares (three numbers)"},
+      {"a vertex line twice", 7, LineEdit::Duplicate, "",
+       "line 10 should be a numsurf or kids line: the numvert line declares 4 vertices"},
+      {"the numsurf line missing", 10, LineEdit::Delete, "",
+       "line 10 should be a numsurf or kids line: the numvert line declares 4 vertices"},
+      {"a surface count that is a word", 10, LineEdit::Replace, "numsurf abc",
+       "line 10: the numsurf count is not a whole number"},
+      {"a surface count too large", 10, LineEdit::Replace, "numsurf 3",
+       "line 24 should be the SURF line of surface 3 of the 3 its numsurf line declares"},
+      {"a surface count too small", 10, LineEdit::Replace, "numsurf 1",
+       "line 18 should be a kids line: the numsurf line declares 1 surface"},
+      {"a SURF line missing", 11, LineEdit::Delete, "",
+       "line 11 should be the SURF line of surface 1 of the 2 its numsurf line declares"},
+      {"a mat line missing", 12, LineEdit::Delete, "", "line 12 should be the mat line of surface 1"},
+      {"a refs line missing", 13, LineEdit::Delete, "", "line 13 should be the refs line of surface 1"},
+      {"a negative corner count", 13, LineEdit::Replace, "refs -3",
+       "line 13: the refs count of surface 1 is not a whole number"},
+      {"a corner count too small", 13, LineEdit::Replace, "refs 2",
+       "line 16 should be the SURF line of surface 2 of the 2 its numsurf line declares"},
+      {"a corner line twice", 14, LineEdit::Duplicate, "",
+       "line 18 should be the SURF line of surface 2 of the 2 its numsurf line declares"},
+      {"a corner line of a word", 15, LineEdit::Replace, "abc 1 0",
+       "line 15 should be corner 2 of the 4 the refs line of surface 1 declares (a vertex index and two numbers)"},
+      {"a corner index that is not whole", 15, LineEdit::Replace, "1.5 1 0",
+       "line 15 should be corner 2 of the 4 the refs line of surface 1 declares (a vertex index and two numbers)"},
+      {"a corner without its v", 15, LineEdit::Replace, "1 1",
+       "line 15 should be corner 2 of the 4 the refs line of surface 1 declares (a vertex index and two numbers)"},
+      {"a corner naming the vertex after the last", 16, LineEdit::Replace, "4 1 1",
+       "line 16: corner 3 of surface 1 names vertex 4, but the model has vertices 0 to 3"},
+      {"a corner naming a negative vertex", 21, LineEdit::Replace, "-1 0 0",
+       "line 21: corner 1 of surface 2 names vertex -1, but the model has vertices 0 to 3"},
+      {"the last corner line missing", 23, LineEdit::Delete, "",
+       "line 23 should be corner 3 of the 3 the refs line of surface 2 declares (a vertex index and two numbers)"},
+  };
+  const std::string in = scratchFilePath("malformed.ac"), out = scratchFilePath("malformed.a3d");
+  std::ofstream(in) << kSquare;
+  const std::string converter = std::string(VELMORA_BIN_DIR) + "/velmora_convert";
+  ProgramResult result = runCommand({converter, {in, out}, "", {}}, 30000);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  MeshFileData back;
+  ASSERT_EQ(readMeshFile(out, back), 0);
+  EXPECT_EQ(back.triangleCount(), 3u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(in) << editLine(kSquare, c.line, c.edit, c.with);
+    std::ofstream(out) << "keep me";
+    result = runCommand({converter, {in, out}, "", {}}, 30000);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "velmora_convert: " + in + ": the model file has a malformed line (" + c.detail + ")\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(readFile(out), "keep me");
+  }
+}
+
+// What the reader takes as it did before malformed lines were refused: line ends of CR LF, tabs and
+// extra spaces between the numbers, surfaces of other than 3 or 4 corners (dropped), no kids line.
+TEST(ModelConverter, WellFormedVariantsReadAsTheModel) {
+  const MeshFileData square = parse(kSquare);
+  ASSERT_EQ(square.triangleCount(), 3u);
+  std::string crlf;
+  for (const char* c = kSquare; *c; ++c) crlf += *c == '\n' ? std::string("\r\n") : std::string(1, *c);
+  const std::string spaced = editLine(editLine(kSquare, 7, LineEdit::Replace, " 1\t0  0 \t"), 16,
+                                      LineEdit::Replace, "2 \t1\t1  ");
+  std::string withDropped = editLine(kSquare, 10, LineEdit::Replace, "numsurf 4");
+  withDropped = withDropped.substr(0, withDropped.rfind("kids")) +
+                "SURF 0x10\nmat 0\nrefs 2\n0 0 0\n1 0 0\nSURF 0x10\nmat 1\nrefs 0\n";
+  const std::string noKids = editLine(kSquare, 24, LineEdit::Delete);
+  for (const std::string& text : {crlf, spaced, withDropped, noKids}) {
+    SCOPED_TRACE(text);
+    const MeshFileData mesh = parse(text);
+    EXPECT_EQ(mesh.name, "square");
+    EXPECT_EQ(mesh.positions, square.positions);
+    EXPECT_EQ(mesh.indices, square.indices);
+    EXPECT_EQ(mesh.texCoords, square.texCoords);
+  }
+}
+
+// The input is read as a stream: a model of 24 MB, nearly all of it two-corner surfaces (which are
+// dropped), converts without anything near the input's size ever being allocated.
 TEST(ModelConverter, ALargeInputIsReadWithoutHoldingIt) {
   const std::string in = scratchFilePath("large.ac"), out = scratchFilePath("large.a3d");
-  std::ofstream(in) << modelOfVertexLines(3, 4000000);
+  const long dropped = 750000;
+  {
+    std::ofstream text(in);
+    text << "OBJECT poly\nname \"x\"\ncrease 30\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\nnumsurf " << dropped + 1 << "\n";
+    for (long i = 0; i < dropped; ++i) text << "SURF 0\nmat 0\nrefs 2\n0 0 0\n1 0 0\n";
+    text << "SURF 0\nmat 0\nrefs 3\n0 0 0\n1 1 0\n2 0 1\nkids 0\n";
+  }
   testing::internal::CaptureStdout();
   int code;
   bool watched;
