@@ -155,8 +155,8 @@ int readModelFile(const std::string& inPath, MeshFileData& mesh, std::string* re
 int writeConvertedModel(const MeshFileData& mesh, const std::string& outPath, int binary,
                         int vertexQuantisation, int texCoordQuantisation, std::string* reason = nullptr);
 
-// Converts an AC3D text model into a binary mesh file (binary not 0; prints "number of bytes to
-// write: N") or into C source text (binary 0): readModelFile, then
+// Converts an AC3D text model into a binary mesh file (binary not 0; once it is written, prints
+// "number of bytes to write: N") or into C source text (binary 0): readModelFile, then
 // writeConvertedModel. Any model within the reader's limits (AcModelLimits) that is neither cut off
 // nor malformed is converted completely; a model of more vertices than the mesh loader takes is
 // written all the same, with a warning on standard error. The output replaces `outPath` only once it

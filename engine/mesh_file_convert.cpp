@@ -608,7 +608,6 @@ int writeConvertedModel(const MeshFileData& mesh, const std::string& outPath, in
       if (reason) *reason = "the model cannot be encoded";
       return kConvertWriteFailed;
     }
-    std::cout << "number of bytes to write: " << bytes.size() << "\n";
     image.assign(bytes.begin(), bytes.end());
   } else {
     std::ostringstream source;
@@ -625,6 +624,8 @@ int writeConvertedModel(const MeshFileData& mesh, const std::string& outPath, in
     if (reason) *reason = problem;
     return kConvertWriteFailed;
   }
+  // Printed only once the file is there, so the line always means a written mesh file.
+  if (binary) std::cout << "number of bytes to write: " << image.size() << "\n";
   return kConvertOk;
 }
 

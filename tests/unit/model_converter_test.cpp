@@ -384,6 +384,7 @@ TEST(ModelConverter, CommandLineLeavesWhatItCannotReplace) {
     ProgramResult result = runConverter({in, c.output});
     EXPECT_EQ(result.exitCode, 2) << result.out << result.err;
     EXPECT_EQ(result.err, "velmora_convert: " + c.output + ": the output file cannot be written " + c.reason + "\n");
+    EXPECT_EQ(result.out, "") << "the byte count is printed only for a written file";
     EXPECT_EQ(describePath(c.watched) + describePath(c.output), before);
   }
   chmod(closed.c_str(), 0755);
@@ -391,6 +392,7 @@ TEST(ModelConverter, CommandLineLeavesWhatItCannotReplace) {
   // The same converter and input write a new file where that is allowed.
   ProgramResult result = runConverter({in, open + "/new.a3d"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "number of bytes to write: " + std::to_string(readFile(open + "/new.a3d").size()) + "\n");
   MeshFileData back;
   EXPECT_EQ(readMeshFile(open + "/new.a3d", back), 0);
   EXPECT_EQ(back.triangleCount(), 4u);
