@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,9 +19,101 @@
 
 namespace {
 
+// Waits for progress (the stand-in step reached, the held step let go): only a failure takes long.
 constexpr int kTimeoutMs = 300000;
-// Ending the steps takes a fraction of a second; the limit allows for a heavily loaded machine.
+// ./play ends the steps within a second, or with SIGKILL after 5 s for one that outlasts SIGTERM;
+// the limit allows for its walk of /proc on a heavily loaded machine, and under strace.
 constexpr int kStopMs = 60000;
+// Once ./play has ended nothing of its steps is left: what is still there after this outlived it.
+// (The stand-ins wait for a file the test makes only afterwards: none of them ends by itself.)
+constexpr int kLeftoverMs = 5000;
+
+std::string fileText(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void writeScript(const std::string& path, const std::string& text) {
+  writeBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+  chmod(path.c_str(), 0755);
+}
+
+// A scratch tree with a copy of ./play beside a stand-in ./setup, and a stand-in cmake in its
+// folder "fake", to be put first on PATH. ./setup first starts a process and leaves it to init, as
+// a step that starts a server in the background and ends does (its parent ends at once); then it,
+// or the build (cmake --build), is held: it writes its process number to the file "held", starts a
+// process and waits, with it, for the file "release". Every process of the stand-ins waits for
+// that file, which the test makes only after ./play has ended: none ends by itself before.
+std::string makePlayTree(bool holdInBuild) {
+  const std::string folder = freshScratchFilePath("play");
+  mkdir(folder.c_str(), 0755);
+  mkdir((folder + "/fake").c_str(), 0755);
+  const std::string waitForRelease = "while [ ! -e \"$folder/release\" ]; do sleep 0.05; done";
+  const std::string hold = "echo $$ >\"$folder/held.new\" && mv \"$folder/held.new\" \"$folder/held\"\n(" +
+                           waitForRelease + ") &\n" + waitForRelease + "\nwait\n";
+  writeScript(folder + "/play", fileText(std::string(VELMORA_SOURCE_DIR) + "/play"));
+  writeScript(folder + "/setup", "#!/bin/sh\nfolder=" + folder + "\n( (" + waitForRelease + ") & )\n" +
+                                     (holdInBuild ? "" : hold));
+  writeScript(folder + "/fake/cmake", "#!/bin/sh\nfolder=" + folder +
+                                          "\ncase \"$*\" in\n"
+                                          "  *--target\\ help*) echo '... velmora_data' ;;\n"
+                                          "  *--build*) " + (holdInBuild ? hold : "") + ";;\n"
+                                          "esac\n");
+  return folder;
+}
+
+// The environment of a run in that tree: its own mark, the stand-in cmake first, and no display.
+std::vector<std::string> playEnvironment(const std::string& folder, const std::string& mark) {
+  return {mark, "PATH=" + folder + "/fake:" + std::getenv("PATH"), "DISPLAY"};
+}
+
+// The number the held stand-in wrote, once it has (0 when ./play ends first or time runs out).
+pid_t waitUntilHeld(RunningProgram& run, const std::string& folder) {
+  pid_t held = 0;
+  waitUntil([&] {
+    held = std::atoi(fileText(folder + "/held").c_str());
+    return held > 0 || !run.running();
+  }, kTimeoutMs);
+  return held;
+}
+
+// After a stop sent to ./play: it ends within kStopMs (+ `extraMs`) with 128 + the signal's number,
+// and leaves no process of its steps behind. Then the stand-ins are let go.
+void expectEndedWithAllItStarted(RunningProgram& run, int signal, const std::string& mark,
+                                 const std::string& folder, int extraMs = 0) {
+  const bool ended = waitUntil([&] { return !run.running(); }, kStopMs + extraMs);
+  std::vector<pid_t> left;
+  if (ended) waitUntil([&] { return (left = processesCarrying(mark)).empty(); }, kLeftoverMs);
+  writeBytes(folder + "/release", {});
+  const ProgramResult result = run.wait(kTimeoutMs);
+  EXPECT_TRUE(ended) << "./play went on after the stop";
+  EXPECT_EQ(result.exitCode, 128 + signal) << result.err;
+  EXPECT_TRUE(left.empty()) << left.size() << " processes outlived ./play";
+  for (pid_t pid : left) kill(pid, SIGKILL);
+}
+
+// Whether the process is held in a fork: inside clone() (or clone3()), with the child already made.
+// strace's fault injection holds it there, at the call's return, for as long as it is told to.
+bool heldInFork(pid_t pid) {
+  std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  if (!(call >> number)) return false;
+  bool inFork = number == SYS_clone;
+#ifdef SYS_clone3
+  inFork = inFork || number == SYS_clone3;
+#endif
+  return inFork && !childrenOf(pid).empty();
+}
+
+bool onPath(const std::string& program) {
+  std::stringstream path(std::getenv("PATH") ? std::getenv("PATH") : "");
+  for (std::string folder; std::getline(path, folder, ':');) {
+    if (access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -52,57 +145,92 @@ TEST(PlayScript, VirtualScreenHoldsEveryResolutionCode) {
 }
 
 // ./play's set-up and build (./setup, cmake, make, the compilers) take seconds, minutes on a fresh
-// clone: a stop signal then ends them, with everything they started, and ./play with 128 + the
-// signal's number, also where the step it waits for would end normally afterwards. The steps are
-// stood in for, and the real ./play runs them: a copy of it beside a stand-in ./setup, with a stand-in
-// cmake first on PATH. The step that is held starts a process and waits, with it, for a file that the
-// test makes only after ./play has ended, or once ./play has had a minute to end.
+// clone: a stop signal then ends them, with everything they started (also a process whose parent
+// has already ended), and ./play with 128 + the signal's number, also where the step it waits for
+// would end normally afterwards. The steps are stood in for, and the real ./play runs them (see
+// makePlayTree). The signal goes to ./play alone (kill), or to its whole process group, as a
+// terminal sends Ctrl+C and Ctrl+\ to the job in its foreground (the stand-ins, as the steps, ignore
+// SIGINT and SIGQUIT there: bash starts a background command so).
 TEST(PlayScript, AStopDuringSetUpOrBuildEndsItWithAllItStarted) {
-  const std::string hold =
-      "echo held >\"$folder/held\"\n"
-      "(while [ ! -e \"$folder/release\" ]; do sleep 0.05; done) &\n"
-      "while [ ! -e \"$folder/release\" ]; do sleep 0.05; done\n"
-      "wait\n";
-  std::ifstream playFile(std::string(VELMORA_SOURCE_DIR) + "/play");
-  std::stringstream play;
-  play << playFile.rdbuf();
-  const std::string playText = play.str();
-  ASSERT_FALSE(playText.empty());
-
   for (const bool duringBuild : {false, true}) {
     for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-      SCOPED_TRACE(std::string(duringBuild ? "during the build" : "during set-up") + ", signal " +
-                   std::to_string(signal));
-      const std::string folder = freshScratchFilePath("play");
-      mkdir(folder.c_str(), 0755);
-      mkdir((folder + "/fake").c_str(), 0755);
-      const auto writeScript = [](const std::string& path, const std::string& text) {
-        writeBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
-        chmod(path.c_str(), 0755);
-      };
-      writeScript(folder + "/play", playText);
-      writeScript(folder + "/setup", "#!/bin/sh\nfolder=" + folder + "\n" + (duringBuild ? "" : hold));
-      writeScript(folder + "/fake/cmake", "#!/bin/sh\nfolder=" + folder +
-                                               "\ncase \"$*\" in\n"
-                                               "  *--target\\ help*) echo '... velmora_data' ;;\n"
-                                               "  *--build*) " + (duringBuild ? hold : "") + ";;\n"
-                                               "esac\n");
-      ProgramLaunch launch;
-      launch.path = folder + "/play";
-      const std::string mark = uniqueMarkEntry();
-      launch.environment = {mark, "PATH=" + folder + "/fake:" + std::getenv("PATH"), "DISPLAY"};
-      RunningProgram run(launch);
-      const bool held = waitUntil([&] { return access((folder + "/held").c_str(), F_OK) == 0 || !run.running(); },
-                                  kTimeoutMs);
-      EXPECT_TRUE(held && run.running()) << run.outputSoFar();
-      EXPECT_EQ(kill(run.pid(), signal), 0);
-      const bool endedHeld = waitUntil([&] { return !run.running(); }, kStopMs);
-      const std::vector<pid_t> left = processesCarrying(mark);
-      writeBytes(folder + "/release", {});
-      const ProgramResult result = run.wait(kTimeoutMs);
-      EXPECT_TRUE(endedHeld) << "./play went on after the stop";
-      EXPECT_EQ(result.exitCode, 128 + signal) << result.err;
-      EXPECT_TRUE(left.empty()) << left.size() << " processes outlived ./play";
+      for (const bool toGroup : {false, true}) {
+        SCOPED_TRACE(std::string(duringBuild ? "during the build" : "during set-up") + ", signal " +
+                     std::to_string(signal) + (toGroup ? " to the process group" : ""));
+        const std::string folder = makePlayTree(duringBuild);
+        ProgramLaunch launch;
+        launch.path = folder + "/play";
+        const std::string mark = uniqueMarkEntry();
+        launch.environment = playEnvironment(folder, mark);
+        RunningProgram run(launch);
+        const pid_t held = waitUntilHeld(run, folder);
+        EXPECT_TRUE(held > 0 && run.running()) << run.outputSoFar();
+        EXPECT_EQ(kill(toGroup ? -run.pid() : run.pid(), signal), 0);
+        expectEndedWithAllItStarted(run, signal, mark, folder);
+      }
     }
+  }
+}
+
+// A stop that comes while ./play is still starting its steps, after the steps' process exists but
+// before ./play waits for it, acts at once too. strace holds ./play at the return of that fork (its
+// first) for seconds: the test sends the signal there, while the steps already run, and makes sure
+// it came before the return. (Should the machine be too slow to send it in time, the test goes
+// again with a longer hold.)
+TEST(PlayScript, AStopWhileItStartsItsStepsEndsThemAtOnce) {
+  ASSERT_TRUE(onPath("strace")) << "strace is missing (./setup installs it)";
+  for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    bool sentInTime = false;
+    for (const int holdMs : {4000, 16000}) {
+      SCOPED_TRACE("signal " + std::to_string(signal) + ", fork held " + std::to_string(holdMs) + " ms");
+      const std::string folder = makePlayTree(false);
+      const std::string mark = uniqueMarkEntry();
+      ProgramLaunch launch;
+      launch.path = "strace";
+      launch.arguments = {"-o", "/dev/null", "-e", "trace=clone,clone3", "-e",
+                          "inject=clone,clone3:delay_exit=" + std::to_string(holdMs * 1000) + ":when=1",
+                          "-E", mark, folder + "/play"};
+      launch.environment = playEnvironment(folder, mark);
+      launch.environment.erase(launch.environment.begin());  // (strace itself carries no mark)
+      RunningProgram run(launch);
+      pid_t play = 0;
+      const bool heldThere = waitUntil([&] {
+        const std::vector<pid_t> children = childrenOf(run.pid());
+        play = children.empty() ? 0 : children[0];
+        return (play > 0 && heldInFork(play)) || !run.running();
+      }, kTimeoutMs);
+      ASSERT_TRUE(heldThere && run.running()) << run.wait(1000).err;
+      EXPECT_EQ(kill(play, signal), 0);
+      sentInTime = heldInFork(play);
+      expectEndedWithAllItStarted(run, signal, mark, folder, holdMs);
+      if (sentInTime) break;
+    }
+    EXPECT_TRUE(sentInTime) << "the signal never came before ./play's fork returned";
+  }
+}
+
+// Started with SIGINT and SIGQUIT ignored (`./play &` in a script), ./play cannot take them up: it
+// and its steps (./setup, CMake) keep them ignored, and SIGTERM still ends them. (A SIGINT taken
+// up would end ./play with 130 before the SIGTERM sent after it.) What CMake runs starts with them
+// at their default actions again: that is CMake's, and not stood in for here.
+TEST(PlayScript, StartedWithSigintAndSigquitIgnoredItKeepsThemIgnored) {
+  for (const bool duringBuild : {false, true}) {
+    SCOPED_TRACE(duringBuild ? "during the build" : "during set-up");
+    const std::string folder = makePlayTree(duringBuild);
+    ProgramLaunch launch;
+    launch.path = "/bin/sh";
+    launch.arguments = {"-c", "trap '' INT QUIT; exec \"$0\"", folder + "/play"};
+    const std::string mark = uniqueMarkEntry();
+    launch.environment = playEnvironment(folder, mark);
+    RunningProgram run(launch);
+    const pid_t held = waitUntilHeld(run, folder);
+    ASSERT_TRUE(held > 0 && run.running()) << run.wait(1000).err;
+    for (const pid_t pid : {run.pid(), held}) {
+      EXPECT_TRUE(isIgnored(pid, SIGINT) && isIgnored(pid, SIGQUIT)) << "in process " << pid;
+    }
+    EXPECT_EQ(kill(run.pid(), SIGINT), 0);
+    EXPECT_EQ(kill(run.pid(), SIGQUIT), 0);
+    EXPECT_EQ(kill(run.pid(), SIGTERM), 0);
+    expectEndedWithAllItStarted(run, SIGTERM, mark, folder);
   }
 }
