@@ -24,6 +24,17 @@ isCount() {
   [[ "$1" =~ ^[1-9][0-9]{0,5}$ ]] && [ "$1" -le 100000 ]
 }
 
+# Says why and exits with 2 unless $2, the value of switch $1, is a count (isCount) or, with $3 = 0,
+# is 0.
+requireCount() {
+  local lowest=${3:-1}
+  if [ "$lowest" = 0 ] && [ "$2" = 0 ]; then return 0; fi
+  if ! isCount "$2"; then
+    echo "${0##*/}: $1 takes a whole number from $lowest to 100000, not '$2'" >&2
+    exit 2
+  fi
+}
+
 # How many compilers a benchmark's build runs at once: JOBS, or the cores up to 4.
 buildJobs() {
   local cores

@@ -91,6 +91,7 @@ bool parseOptions(int argc, char** argv, Options* options) {
       if (options->only.back() == "reference") options->reference = true;
     } else if (arg == "--pictures" && hasValue) {
       options->pictureDir = argv[++i];
+      if (options->pictureDir.empty()) return false;  // empty stands for no pictures
     } else if (arg == "--digests" && hasValue) {
       if (!parseCount(argv[++i], 1, &options->digests)) return false;
     } else if (arg == "--frames" && hasValue) {

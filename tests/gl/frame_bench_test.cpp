@@ -181,6 +181,7 @@ TEST(FrameBench, RefusesBadSwitchesAndAFolderWithoutData) {
       {{"--frames", "0"}, VELMORA_RUN_DIR, "usage: velmora_bench"},
       {{"--frames"}, VELMORA_RUN_DIR, "usage: velmora_bench"},
       {{"--fast"}, VELMORA_RUN_DIR, "usage: velmora_bench"},
+      {{"--pictures", ""}, VELMORA_RUN_DIR, "usage: velmora_bench"},
       {{"--scene", "performe", "--scene", "bogus"}, VELMORA_RUN_DIR,
        "velmora_bench: no scene \"bogus\" to measure; the keys are:" + keys},
       {{"--pictures", notAFolder + "/shots"}, VELMORA_RUN_DIR,

@@ -105,6 +105,7 @@ TEST_F(BenchTools, ScriptsRefuseAWrongCommandLineBeforeTheSetUp) {
     std::string script;
     std::vector<std::string> arguments;
     std::string message;  // empty: accepted, so the script goes on to ./setup
+    int acceptedCode = 97;  // of an accepted line: ./setup's, or 1 where the script then names a failed run
   };
   const Case cases[] = {
       {"bench/run", {"--threads", "abc"}, "run: --threads takes llvmpipe thread counts, whole numbers of 0 or more, not 'abc'"},
@@ -112,9 +113,35 @@ TEST_F(BenchTools, ScriptsRefuseAWrongCommandLineBeforeTheSetUp) {
       {"bench/run", {"--threads", "08"}, "not '08'"},
       {"bench/run", {"--threads=2,x"}, "not 'x'"},
       {"bench/run", {"--threads", ""}, "run: --threads needs a list of llvmpipe thread counts"},
-      {"bench/run", {"--scene", "performe", "--threads"}, "usage: bench/run"},
-      {"bench/run", {"--threads", "8,2", "--scene", "bogus"}, ""},  // the benchmark judges its own switches
+      {"bench/run", {"--scene", "performe", "--threads"}, "run: --threads needs a value\nusage: bench/run"},
+      {"bench/run", {"--frames", "abc"}, "run: --frames takes a whole number from 1 to 100000, not 'abc'\n"},
+      {"bench/run", {"--frames", "0"}, "run: --frames takes a whole number from 1 to 100000, not '0'\n"},
+      {"bench/run", {"--frames", "100001"}, "run: --frames takes a whole number from 1 to 100000, not '100001'\n"},
+      {"bench/run", {"--digests", "-1"}, "run: --digests takes a whole number from 1 to 100000, not '-1'\n"},
+      {"bench/run", {"--delta", "16ms"}, "run: --delta takes a whole number from 1 to 100000, not '16ms'\n"},
+      {"bench/run", {"--warmup", "-1"}, "run: --warmup takes a whole number from 0 to 100000, not '-1'\n"},
+      {"bench/run", {"--probe-frames", "00"}, "run: --probe-frames takes a whole number from 0 to 100000, not '00'\n"},
+      {"bench/run", {"--bogus"}, "run: unknown argument '--bogus'\nusage: bench/run"},
+      {"bench/run", {"--frames=5"}, "run: unknown argument '--frames=5'"},
+      {"bench/run", {"--threads", "8", "performe"}, "run: unknown argument 'performe'"},
+      {"bench/run", {"--scene"}, "run: --scene needs a value"},
+      {"bench/run", {"--fbo", "--pictures"}, "run: --pictures needs a value"},
+      {"bench/run", {"--pictures", ""}, "run: --pictures needs a folder, not ''"},
+      {"bench/run", {"--help", "--fbo"}, "run: --help goes with no other benchmark switch"},
+      {"bench/run", {"--threads", "8,2", "--scene", "bogus"}, ""},  // only the benchmark knows its keys
       {"bench/run", {"--threads", "0"}, ""},
+      {"bench/run", {"--threads", "8", "--help"}, ""},
+      {"bench/run",
+       {"--frames", "100000", "--warmup", "0", "--probe-frames", "0", "--delta", "1", "--digests", "1", "--fbo",
+        "--reference", "--scene", "performe", "--pictures", "shots"},
+       ""},
+      {"bench/digests", {"--refesh"}, "digests: unknown argument '--refesh'; usage: bench/digests [--refresh]"},
+      {"bench/digests", {"--bogus"}, "digests: unknown argument '--bogus'"},
+      {"bench/digests", {"-h"}, "digests: unknown argument '-h'"},
+      {"bench/digests", {""}, "digests: unknown argument ''"},
+      {"bench/digests", {"--refresh", "extra"}, "digests: nothing goes after --refresh, not 'extra'"},
+      {"bench/digests", {}, "", 1},
+      {"bench/digests", {"--refresh"}, "", 1},
       {"bench/trace", {"--threads"}, "usage: bench/trace"},
       {"bench/trace", {"--threads", "two"}, "trace: --threads takes llvmpipe thread counts"},
       {"bench/trace", {"--scene"}, "usage: bench/trace"},
@@ -126,8 +153,8 @@ TEST_F(BenchTools, ScriptsRefuseAWrongCommandLineBeforeTheSetUp) {
       {"bench/trace", {"--repeat", "x"}, "not 'x'"},
       {"bench/trace", {"--frames", "10", "--repeat", "1", "--threads", "2,8"}, ""},
       {"bench/figures", {"--frames"}, "usage: bench/figures"},
-      {"bench/figures", {"--frames", "abc"}, "figures: --frames and --repeat take a whole number from 1 to 100000, not 'abc'"},
-      {"bench/figures", {"--repeat", "0"}, "not '0'"},
+      {"bench/figures", {"--frames", "abc"}, "figures: --frames takes a whole number from 1 to 100000, not 'abc'"},
+      {"bench/figures", {"--repeat", "0"}, "figures: --repeat takes a whole number from 1 to 100000, not '0'"},
       {"bench/figures", {"--frames", "100001"}, "not '100001'"},
       {"bench/figures", {"--frames", "100000", "--repeat", "1"}, ""},
       {"bench/script_load/run", {"--charts", "-5"}, "usage: bench/script_load/run"},
@@ -145,7 +172,7 @@ TEST_F(BenchTools, ScriptsRefuseAWrongCommandLineBeforeTheSetUp) {
     const ProgramResult result = run(c.script, c.arguments);
     ASSERT_FALSE(result.timedOut);
     if (c.message.empty()) {
-      EXPECT_EQ(result.exitCode, 97) << result.err;
+      EXPECT_EQ(result.exitCode, c.acceptedCode) << result.err;
       EXPECT_EQ(log.rfind("setup", 0), 0u) << log;
     } else {
       EXPECT_EQ(result.exitCode, 2) << result.err;
@@ -169,7 +196,7 @@ TEST_F(BenchTools, RunPassesThePicturesFolderFromWhereItStartsAndStopsAtTheFirst
   result = run("bench/run", {"--pictures", "/abs/shots"}, {"STAND_IN_SETUP_CODE=0"}, elsewhere);
   EXPECT_NE(log.find("bench LP_NUM_THREADS=8 --pictures /abs/shots\n"), std::string::npos) << log;
 
-  result = run("bench/run", {"--threads", "8 2", "--frames", "0"}, {"STAND_IN_SETUP_CODE=0", "STAND_IN_FAILS=refuse"});
+  result = run("bench/run", {"--threads", "8 2", "--scene", "bogus"}, {"STAND_IN_SETUP_CODE=0", "STAND_IN_FAILS=refuse"});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(countOccurrences(result.err, "velmora_bench: refused"), 1) << result.err;
   EXPECT_EQ(countOccurrences(log, "bench LP_NUM_THREADS="), 1) << log;
