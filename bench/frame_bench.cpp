@@ -186,9 +186,13 @@ double drawFrameAt(DemoSession& session, int t, int deltaMs, std::vector<uint8_t
   return ms;
 }
 
-// False, saying so, when the picture cannot be written.
+// Writes the picture as the screen shows it, opaque: the window's alpha is only what the passes left
+// there (0 in the letterbox bars, next to 0 in an empty frame), which a display ignores but an image
+// viewer would blend with its background. False, saying so, when the picture cannot be written.
 bool writePicture(DemoSession& session, const std::string& path, const std::vector<uint8_t>& picture) {
-  if (writePngRgba(path, session.demo().windowWidth, session.demo().windowHeight, picture.data()) != 0) {
+  std::vector<uint8_t> opaque = picture;
+  for (size_t alpha = 3; alpha < opaque.size(); alpha += 4) opaque[alpha] = 255;
+  if (writePngRgba(path, session.demo().windowWidth, session.demo().windowHeight, opaque.data()) != 0) {
     std::fprintf(stderr, "velmora_bench: cannot write %s\n", path.c_str());
     return false;
   }
@@ -286,9 +290,9 @@ unsigned long long pictureDigest(const std::vector<uint8_t>& picture) {
 }
 
 // Draws `o.digests` frames spread over the line's span, one after another as the timed frames are
-// drawn, and prints the digest of each whole window: the same build and switches print the same
-// digests, so a change that keeps every picture keeps every line. False when a picture cannot be
-// written.
+// drawn, and prints the digest of each whole window as read back, alpha included (the written
+// picture is opaque): the same build and switches print the same digests, so a change that keeps
+// every picture keeps every line. False when a picture cannot be written.
 bool printDigests(DemoSession& session, const Line& line, const Options& o) {
   std::vector<uint8_t> picture;
   for (int i = 0; i < o.digests; ++i) {

@@ -2,8 +2,8 @@
 // renderer's thread count, the cores it may use and the start-up time and has one line per registered
 // scene, the empty frame and the reference scene, with figures that fit together; bad switches, an
 // unknown scene key, a pictures folder it cannot make and a folder without the data are refused
-// before any window opens; its pictures are the program's own frame, and one it cannot write fails
-// the run.
+// before any window opens; its pictures are the program's own frame, written opaque, its digests
+// those of the window as read back, and a picture it cannot write fails the run.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -207,8 +207,17 @@ static std::vector<std::string> digestLinesOf(const std::string& out) {
   return lines;
 }
 
+// How many pixels of an RGBA picture are not opaque.
+static int translucentPixels(const std::vector<uint8_t>& rgba) {
+  int n = 0;
+  for (size_t alpha = 3; alpha < rgba.size(); alpha += 4) n += rgba[alpha] != 255;
+  return n;
+}
+
 // The digests that prove a change keeps every picture: one line per frame and key, no timing table,
-// and the same digests from a second run with another renderer thread count.
+// and the same digests from a second run with another renderer thread count and no pictures written.
+// The first run writes its pictures, opaque as the screen shows them: the empty frame's too, whose
+// window alpha is next to 0 everywhere.
 TEST(FrameBench, DigestsAreOneLinePerFrameAndTheSameOnEveryRun) {
   std::vector<std::string> arguments = {"--digests", "2", "--scene", "empty"};
   std::vector<std::string> keys = {"empty"};
@@ -218,9 +227,12 @@ TEST(FrameBench, DigestsAreOneLinePerFrameAndTheSameOnEveryRun) {
     keys.push_back(entry.key);
     break;  // one scene is enough to show the accumulated particle drift is reproduced
   }
+  const std::string pictures = scratchFilePath("digest-pictures");
   std::vector<std::vector<std::string>> runs;
   for (const char* threads : {"LP_NUM_THREADS=2", "LP_NUM_THREADS=1"}) {
-    ProgramLaunch launch = benchLaunch(arguments, VELMORA_RUN_DIR);
+    std::vector<std::string> runArguments = arguments;
+    if (runs.empty()) runArguments.insert(runArguments.end(), {"--pictures", pictures});
+    ProgramLaunch launch = benchLaunch(runArguments, VELMORA_RUN_DIR);
     launch.environment.back() = threads;
     ProgramResult result = runCommand(launch, kTimeoutMs);
     ASSERT_FALSE(result.timedOut);
@@ -236,15 +248,23 @@ TEST(FrameBench, DigestsAreOneLinePerFrameAndTheSameOnEveryRun) {
     ASSERT_TRUE(fields >> word >> key >> time >> ms >> hex) << runs[0][i];
     EXPECT_EQ(key, keys[i / 2]);
     EXPECT_EQ(hex.size(), 16u);
+    std::vector<uint8_t> picture;
+    int width = 0, height = 0;
+    const std::string path = pictures + "/" + key + "-" + std::to_string(time) + ".png";
+    ASSERT_EQ(readPng(path, picture, width, height), 0) << path;
+    EXPECT_EQ(width * height, 800 * 600);
+    EXPECT_EQ(translucentPixels(picture), 0) << path;
   }
   EXPECT_EQ(runs[0], runs[1]);
 }
 
-// The benchmark's frame is the program's: its picture of a scene equals, byte for byte, the frame the
-// program's session draws at the same demo time with the same clocks (here through the scene
-// harness, velmora.scr read): the opening scene, whose camera zoom and glow blur the script sets (the
-// frame without the script differs), and Rollin, whose beat pulses come from the script. The
-// pictures folder is made with the folders above it.
+// The benchmark's frame is the program's: its picture of a scene has, pixel for pixel, the colours of
+// the frame the program's session draws at the same demo time with the same clocks (here through the
+// scene harness, velmora.scr read), opaque as the screen shows it, and its digest is that of the
+// window as read back, alpha included (so writing pictures opaque left every digest as it was): the
+// opening scene, whose camera zoom and glow blur the script sets (the frame without the script
+// differs), and Rollin, whose beat pulses come from the script. The pictures folder is made with the
+// folders above it.
 TEST(FrameBench, PicturesAreTheProgramsFrame) {
   const std::string folder = scratchFilePath("bench-pictures") + "/made/here";
   const std::vector<std::string> keys = {"performe", "bordersRolin"};
@@ -259,9 +279,9 @@ TEST(FrameBench, PicturesAreTheProgramsFrame) {
   for (size_t i = 0; i < keys.size(); ++i) {
     SCOPED_TRACE(keys[i]);
     std::istringstream fields(lines[i]);
-    std::string word, key;
+    std::string word, key, ms, digest;
     int timeMs = 0;
-    ASSERT_TRUE(fields >> word >> key >> timeMs) << lines[i];
+    ASSERT_TRUE(fields >> word >> key >> timeMs >> ms >> digest) << lines[i];
     ASSERT_EQ(key, keys[i]);
     const SpanMs span = demoSpanOf(key);
     EXPECT_EQ(timeMs, span.startMs + (span.endMs - span.startMs) / 2);  // the middle of its span
@@ -287,7 +307,9 @@ TEST(FrameBench, PicturesAreTheProgramsFrame) {
     ASSERT_EQ(bench.width, program.width);
     ASSERT_EQ(bench.height, program.height);
     EXPECT_EQ(differingPixels(bench, program), 0);
-    EXPECT_TRUE(bench.rgba == program.rgba);
+    EXPECT_EQ(translucentPixels(bench.rgba), 0);
+    EXPECT_GT(translucentPixels(program.rgba), 0);  // the window's alpha is not the screen's
+    EXPECT_EQ(digest, pictureDigest(program));
     if (key == "performe") {
       EXPECT_GT(differingPixels(bench, programFrame(false)), 10000);
     }
