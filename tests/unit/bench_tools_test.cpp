@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/count_argument.h"
 #include "support/run_program.h"
 #include "support/scratch_files.h"
 
@@ -248,6 +249,38 @@ TEST_F(BenchTools, TraceNamesWhatFailed) {
       EXPECT_EQ(log.find("apitrace"), std::string::npos) << log;
     }
   }
+}
+
+// The two rules for a count, the scripts' (bench/arguments.bash) and the benchmarks' own
+// (bench/count_argument.h), take the same texts: whole numbers from 1 to 100,000.
+TEST(BenchCounts, BothRulesTakeWholeNumbersFrom1To100000) {
+  struct Case {
+    std::string text;
+    bool count;
+  };
+  const Case cases[] = {{"1", true},      {"99999", true}, {"100000", true}, {"100001", false},
+                        {"1000000", false}, {"0", false},    {"-5", false},    {"abc", false},
+                        {"3x", false},      {"", false},     {"99999999999999999999", false}};
+  std::string script = "source '" + std::string(VELMORA_SOURCE_DIR) + "/bench/arguments.bash'\n";
+  for (const Case& c : cases) script += "if isCount '" + c.text + "'; then echo yes; else echo no; fi\n";
+  ProgramLaunch launch;
+  launch.path = "/bin/bash";
+  launch.arguments = {"-c", script};
+  const ProgramResult result = runCommand(launch, kTimeoutMs);
+  ASSERT_EQ(result.exitCode, 0) << result.err;
+  std::istringstream scriptAnswers(result.out);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("'" + c.text + "'");
+    std::string answer;
+    ASSERT_TRUE(std::getline(scriptAnswers, answer)) << result.out;
+    EXPECT_EQ(answer, c.count ? "yes" : "no");
+    int value = -1;
+    EXPECT_EQ(parseCount(c.text.c_str(), 1, &value), c.count);
+    EXPECT_EQ(value, c.count ? std::atoi(c.text.c_str()) : -1);  // a refused text leaves it as it was
+  }
+  int warmup = -1;
+  EXPECT_TRUE(parseCount("0", 0, &warmup));  // where 0 is allowed: --warmup, --probe-frames
+  EXPECT_EQ(warmup, 0);
 }
 
 TEST(ScriptLoadBench, RefusesAWrongCommandLine) {
