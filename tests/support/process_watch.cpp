@@ -1,6 +1,7 @@
 #include "support/process_watch.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,7 +16,11 @@ namespace {
 struct ProcessStatus {
   char state = 0;  // as ps shows it: 'T' stopped, 'Z' ended but not reaped
   long parent = 0;
+  unsigned long flags = 0;  // the kernel's PF_* flags
 };
+
+// The kernel's flag of a process that has begun to exit (include/linux/sched.h).
+constexpr unsigned long kExiting = 0x4;
 
 // False when the process is gone.
 bool readStatus(pid_t pid, ProcessStatus& status) {
@@ -24,8 +29,9 @@ bool readStatus(pid_t pid, ProcessStatus& status) {
   if (!std::getline(stat, line)) return false;
   // "pid (name) state parent ...": the name may hold spaces and brackets; the last ')' ends it.
   const size_t nameEnd = line.rfind(')');
-  return nameEnd != std::string::npos &&
-         std::sscanf(line.c_str() + nameEnd + 1, " %c %ld", &status.state, &status.parent) == 2;
+  // After the parent: process group, session, terminal, its process group, and the flags.
+  return nameEnd != std::string::npos && std::sscanf(line.c_str() + nameEnd + 1, " %c %ld %*d %*d %*d %*d %lu",
+                                                     &status.state, &status.parent, &status.flags) == 3;
 }
 
 std::vector<pid_t> allProcesses() {
@@ -74,6 +80,12 @@ bool isPending(pid_t pid, int signal) {
 }
 
 bool isIgnored(pid_t pid, int signal) { return inStatusSet(pid, "SigIgn", signal); }
+
+bool isEnding(pid_t pid) {
+  ProcessStatus status;
+  if (!readStatus(pid, status)) return true;
+  return status.state == 'Z' || status.state == 'X' || (status.flags & kExiting) != 0 || isPending(pid, SIGKILL);
+}
 
 std::vector<pid_t> processesCarrying(const std::string& entry) {
   std::vector<pid_t> carrying;

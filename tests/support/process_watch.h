@@ -18,6 +18,10 @@ bool isPending(pid_t pid, int signal);
 // Whether `signal` is ignored in the process (its disposition, not whether it is blocked).
 bool isIgnored(pid_t pid, int signal);
 
+// Whether the process is gone or on its way out: it has begun to exit, or SIGKILL waits for it (as a
+// parent's death signal leaves it).
+bool isEnding(pid_t pid);
+
 // The live processes whose environment holds `entry` ("NAME=VALUE"): a test gives a run an entry of
 // its own, which everything the run starts inherits, to find what outlived it.
 std::vector<pid_t> processesCarrying(const std::string& entry);

@@ -10,13 +10,21 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,12 +86,26 @@ struct MarkedLaunch {
   std::string mark = uniqueMarkEntry();
 };
 
-// What the run started must be gone (a process killed with its parent may take a moment to end).
+// How long a process the run started may go on after the run without being on its way out. Once the
+// launcher has ended, what it started has ended and been reaped, or (the launcher killed) has SIGKILL
+// waiting from the kernel as its parent's death signal: this only covers the moment in between.
+constexpr int kLeftBehindGraceMs = 3000;
+
+// What the run started must be gone. A process killed with its parent may take a while to end on a
+// busy machine, and is waited for; one that is not ending fails the test within seconds.
 void expectNothingLeftOf(const MarkedLaunch& run) {
   std::vector<pid_t> left;
-  waitUntil([&] { return (left = processesCarrying(run.mark)).empty(); }, kTimeoutMs);
+  const auto graceEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLeftBehindGraceMs);
+  waitUntil(
+      [&] {
+        left = processesCarrying(run.mark);
+        bool allEnding = true;
+        for (pid_t process : left) allEnding = allEnding && isEnding(process);
+        return left.empty() || (!allEnding && std::chrono::steady_clock::now() > graceEnd);
+      },
+      kTimeoutMs);
   for (pid_t process : left) {
-    ADD_FAILURE() << "process " << process << " outlived the run";
+    ADD_FAILURE() << "process " << process << " outlived the run" << (isEnding(process) ? " (ending)" : "");
     kill(process, SIGKILL);
   }
 }
@@ -115,6 +137,86 @@ std::string folderWithFake(const std::string& name, const std::string& body) {
 }
 
 std::string pathWithFirst(const std::string& folder) { return "PATH=" + folder + ":" + std::getenv("PATH"); }
+
+std::string readText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The system's Xvfb, as the launcher finds it in PATH.
+std::string systemXvfb() {
+  std::istringstream folders(std::getenv("PATH"));
+  for (std::string folder; std::getline(folders, folder, ':');) {
+    const std::string path = folder + "/Xvfb";
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "Xvfb";
+}
+
+// What the stand-in recorded of its start (see virtual_display_stand_in.cpp).
+struct StartRecord {
+  std::map<int, std::string> descriptors;  // number: what it is, as /proc shows it
+  std::string authority;                   // XAUTHORITY
+  uint64_t blocked = ~0ULL;                // the signal mask, bit n-1 for signal n
+  uint64_t ignored = ~0ULL;
+  std::string text;  // the whole record
+};
+
+StartRecord readStartRecord(const std::string& path) {
+  StartRecord record;
+  record.text = readText(path);
+  std::istringstream lines(record.text);
+  for (std::string line; std::getline(lines, line);) {
+    int descriptor = -1;
+    char what[PATH_MAX + 1] = {};
+    if (std::sscanf(line.c_str(), "descriptor %d: %4096[^\n]", &descriptor, what) == 2) {
+      record.descriptors[descriptor] = what;
+    } else if (line.rfind("XAUTHORITY: ", 0) == 0) {
+      record.authority = line.substr(12);
+    } else if (line.rfind("SigBlk:", 0) == 0) {
+      record.blocked = std::stoull(line.substr(7), nullptr, 16);
+    } else if (line.rfind("SigIgn:", 0) == 0) {
+      record.ignored = std::stoull(line.substr(7), nullptr, 16);
+    }
+  }
+  return record;
+}
+
+uint64_t signalBit(int signal) { return 1ULL << (signal - 1); }
+
+// The signal set of this process's status line `field` ("SigIgn"; "SigBlk" of this thread).
+uint64_t ownSignalSet(const std::string& field) {
+  std::ifstream status("/proc/thread-self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+  }
+  return 0;
+}
+
+// Has the run record what the server and the program start with: the server through the stand-in
+// run under the name Xvfb in front of the system's, the program through the stand-in itself.
+struct RecordedStarts {
+  std::string server = freshScratchFilePath("server-start");
+  std::string program = freshScratchFilePath("program-start");
+};
+
+RecordedStarts recordStarts(MarkedLaunch& run) {
+  RecordedStarts records;
+  static const std::string folder = [] {
+    const std::string made = freshScratchFilePath("server-recorder");
+    mkdir(made.c_str(), 0755);
+    char standIn[PATH_MAX];
+    if (realpath(VELMORA_STAND_IN, standIn)) symlink(standIn, (made + "/Xvfb").c_str());
+    return made;
+  }();
+  run.launch.environment.push_back(pathWithFirst(folder));
+  run.launch.environment.push_back("VELMORA_REAL_XVFB=" + systemXvfb());
+  run.launch.environment.push_back("VELMORA_STAND_IN_SERVER_REPORT=" + records.server);
+  run.launch.environment.push_back("VELMORA_STAND_IN_REPORT=" + records.program);
+  return records;
+}
 
 // A server that stops itself before it starts: the run waits for it.
 const char* const kServerThatStopsFirst = "kill -s STOP $$\nPATH=${PATH#*:} exec Xvfb \"$@\"\n";
@@ -225,21 +327,24 @@ TEST(VirtualDisplayRun, AStopBeforeTheProgramRunsEndsTheRunWithIt) {
 
 // A stop to the launcher's process group right at its start, before it or its server can have set
 // anything up: the run ends by it (with 128 + its number, or by the signal itself before the launcher
-// runs), never by the server failing, and leaves nothing.
+// runs), never by the server failing, and leaves nothing. (After the longer delays a fast machine may
+// have started the program: the stop then reaches the program, which SIGQUIT ends at once.)
 TEST(VirtualDisplayRun, AStopRightAtTheStartEndsTheRunWithIt) {
   NoCoreFiles noCore;
+  // Ample for a stop passed on to end a program that runs already; a lost one never ends it.
+  constexpr int kStopPassedOnMs = 60000;
   for (int delayMs : {0, 1, 2, 5, 10, 20, 50, 100}) {
     SCOPED_TRACE("after " + std::to_string(delayMs) + " ms");
     MarkedLaunch marked = launcherRun();
     RunningProgram run(marked.launch);
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     EXPECT_EQ(kill(-run.pid(), SIGQUIT), 0);
-    const bool ended = waitUntil([&] { return !run.running() || run.outputSoFar() == "ready\n"; }, kTimeoutMs);
-    const bool programRan = run.outputSoFar() == "ready\n";
-    if (programRan) kill(run.pid(), SIGTERM);
+    const bool endedOrRan = waitUntil([&] { return !run.running() || run.outputSoFar() == "ready\n"; }, kTimeoutMs);
+    const bool ended = waitUntil([&] { return !run.running(); }, kStopPassedOnMs);
+    if (!ended) kill(run.pid(), SIGTERM);
     const ProgramResult result = run.wait(kTimeoutMs);
-    EXPECT_TRUE(ended);
-    EXPECT_FALSE(programRan);
+    EXPECT_TRUE(endedOrRan);
+    EXPECT_TRUE(ended) << "the stop was lost";
     EXPECT_TRUE(result.exitCode == 128 + SIGQUIT || result.signal == SIGQUIT)
         << "exit code " << result.exitCode << ", signal " << result.signal << ": " << result.err;
     EXPECT_EQ(result.err.find("did not start"), std::string::npos) << result.err;
@@ -311,8 +416,9 @@ TEST(VirtualDisplayRun, AServerNeverReadyEndsTheRunAfterABoundedWait) {
 
 // Runs the launcher and the stand-in until the stand-in is ready, calls `meanwhile` with the
 // launcher's and the stand-in's pids, then sends SIGTERM to the launcher: the stand-in must take that
-// as its first stop, and the run end with it.
-static void expectARunThatSIGTERMEnds(const MarkedLaunch& marked, const std::function<void(pid_t, pid_t)>& meanwhile) {
+// (or `firstStop`, which `meanwhile` sends) as its first stop, and the run end with it.
+static void expectARunThatSIGTERMEnds(const MarkedLaunch& marked, const std::function<void(pid_t, pid_t)>& meanwhile,
+                                      int firstStop = SIGTERM) {
   RunningProgram run(marked.launch);
   const bool ready = run.waitForOutput("ready\n", 1, kTimeoutMs);
   const pid_t standIn = standInOf(run.pid());
@@ -326,7 +432,7 @@ static void expectARunThatSIGTERMEnds(const MarkedLaunch& marked, const std::fun
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   // An ignored signal that reached the stand-in shows as a line of its own.
-  EXPECT_EQ(result.out, "ready\n" + stopLine(SIGTERM, run.pid()));
+  EXPECT_EQ(result.out, "ready\n" + stopLine(firstStop, run.pid()));
   expectNothingLeftOf(marked);
 }
 
@@ -345,12 +451,17 @@ TEST(VirtualDisplayRun, SignalsTheLauncherIsStartedWithIgnoredStayIgnored) {
   });
 }
 
-// Ctrl+Z stops the program and then the launcher, so the shell sees the job stop; the shell's fg or bg
-// (SIGCONT to the job's process group) continues both.
+// Ctrl+Z stops the program and then the launcher, so the shell sees the job stop, by SIGTSTP as it
+// would see the program stop; the shell's fg or bg (SIGCONT to the job's process group) continues both.
 TEST(VirtualDisplayRun, CtrlZStopsTheProgramWithTheLauncherAndContinuingTheLauncherContinuesIt) {
   expectARunThatSIGTERMEnds(launcherRun(), [](pid_t launcher, pid_t standIn) {
     EXPECT_EQ(kill(-launcher, SIGTSTP), 0);
     EXPECT_TRUE(waitUntil([&] { return isStopped(launcher) && isStopped(standIn); }, kTimeoutMs));
+    // What the parent (here the test, else the shell) is told, left for it to wait for again.
+    siginfo_t stop{};
+    EXPECT_EQ(waitid(P_PID, static_cast<id_t>(launcher), &stop, WSTOPPED | WNOHANG | WNOWAIT), 0);
+    EXPECT_EQ(stop.si_code, CLD_STOPPED);
+    EXPECT_EQ(stop.si_status, SIGTSTP);
     EXPECT_EQ(kill(-launcher, SIGCONT), 0);
     EXPECT_TRUE(waitUntil([&] { return !isStopped(launcher) && !isStopped(standIn); }, kTimeoutMs));
   });
@@ -391,17 +502,22 @@ TEST(VirtualDisplayRun, WhatTheLauncherStartedDoesNotOutliveItsKill) {
   }
 }
 
-// When the server does not start, the launcher shows why: the server's last lines, however much it
+// When the server does not start, the launcher shows why: the server's last 10 lines, however much it
 // wrote before them.
 TEST(VirtualDisplayRun, WhenTheServerDoesNotStartTheLauncherShowsItsLastLines) {
+  const std::string reason = "Fatal server error: no screen (stand-in server)\n";
+  std::string lastOfTheLong;
+  for (int i = 199991; i < 200000; ++i) lastOfTheLong += "_XSERVTransOpen: no socket " + std::to_string(i) + "\n";
   const struct {
     const char* name;
     const char* body;
+    std::string shown;
   } cases[] = {
-      {"a short message", "echo 'Fatal server error: no screen (stand-in server)' >&2\nexit 1\n"},
+      {"a short message", "echo 'Fatal server error: no screen (stand-in server)' >&2\nexit 1\n", reason},
       {"a long message, the reason last",
        "i=0\nwhile [ $i -lt 200000 ]; do echo \"_XSERVTransOpen: no socket $i\"; i=$((i + 1)); done >&2\n"
-       "echo 'Fatal server error: no screen (stand-in server)' >&2\nexit 1\n"},
+       "echo 'Fatal server error: no screen (stand-in server)' >&2\nexit 1\n",
+       lastOfTheLong + reason},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -411,9 +527,338 @@ TEST(VirtualDisplayRun, WhenTheServerDoesNotStartTheLauncherShowsItsLastLines) {
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("did not start"), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("Fatal server error: no screen (stand-in server)\n"), std::string::npos) << result.err;
-    EXPECT_LE(countOccurrences(result.err, "\n"), 12) << result.err.substr(0, 2000);
+    EXPECT_EQ(result.err, std::string(VELMORA_LAUNCHER) + ": the virtual X server (Xvfb) did not start; it said:\n" + c.shown)
+        << result.err.substr(0, 2000);
     expectNothingLeftOf(marked);
   }
+}
+
+// Started with some of descriptors 0-2 closed (as some supervisors start programs), or with others
+// open that the caller did not mark close-on-exec: the server gets /dev/null in 0 and 1, its messages
+// pipe in 2, its display-number pipe in 3, the authority in 4 and nothing else, so that it asks every
+// client for the cookie; the program gets the launcher's descriptors (/dev/null for a closed one), the
+// authority, and none of the launcher's own.
+TEST(VirtualDisplayRun, TheServerAndTheProgramGetTheirDescriptorsWhateverTheLauncherStartsWith) {
+  // Starts the launcher with descriptors 0-2 as the test leaves them, the marker file in 7 (not
+  // close-on-exec) and no other.
+  const char* const kStartWithMarker =
+      "for d in /proc/$$/fd/*; do n=${d##*/}; [ \"$n\" -gt 2 ] && eval \"exec $n>&-\"; done\n"
+      "exec 7<\"$VELMORA_TEST_MARKER\"\nexec \"$@\"\n";
+  const std::string marker = freshScratchFilePath("marker");
+  writeBytes(marker, {});
+  const std::vector<std::vector<int>> closedSets = {{}, {0}, {1}, {2}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2}};
+  for (const std::vector<int>& closed : closedSets) {
+    std::string name = "closed:";
+    for (int descriptor : closed) name += " " + std::to_string(descriptor);
+    SCOPED_TRACE(name);
+    MarkedLaunch marked = launcherRun("3");
+    marked.launch.path = "bash";
+    marked.launch.arguments = {"-c", kStartWithMarker, "bash", VELMORA_LAUNCHER, "640x480x24", VELMORA_STAND_IN, "3"};
+    marked.launch.closedDescriptors = closed;
+    marked.launch.environment.push_back("VELMORA_TEST_MARKER=" + marker);
+    const RecordedStarts records = recordStarts(marked);
+    const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 3) << result.err;
+
+    StartRecord server = readStartRecord(records.server);
+    EXPECT_EQ(server.descriptors.size(), 5u) << server.text;
+    EXPECT_EQ(server.descriptors[0], "/dev/null") << server.text;
+    EXPECT_EQ(server.descriptors[1], "/dev/null") << server.text;
+    EXPECT_EQ(server.descriptors[2].rfind("pipe:", 0), 0u) << server.text;
+    EXPECT_EQ(server.descriptors[3].rfind("pipe:", 0), 0u) << server.text;
+    EXPECT_NE(server.descriptors[2], server.descriptors[3]) << server.text;
+    EXPECT_EQ(server.descriptors[4], "/memfd:x-authority (deleted)") << server.text;
+
+    StartRecord program = readStartRecord(records.program);
+    int authority = -1;
+    EXPECT_EQ(std::sscanf(program.authority.c_str(), "/proc/self/fd/%d", &authority), 1) << program.text;
+    EXPECT_EQ(program.descriptors.size(), 5u) << program.text;
+    EXPECT_EQ(program.descriptors[0], "/dev/null") << program.text;
+    for (int descriptor : {1, 2}) {
+      const bool wasClosed = std::find(closed.begin(), closed.end(), descriptor) != closed.end();
+      const std::string what = program.descriptors[descriptor];
+      EXPECT_TRUE(wasClosed ? what == "/dev/null" : what.rfind(scratchFilePath(""), 0) == 0)
+          << "descriptor " << descriptor << ":\n" << program.text;
+    }
+    EXPECT_EQ(program.descriptors[7], marker) << program.text;
+    EXPECT_GT(authority, 2);
+    EXPECT_NE(authority, 7);
+    EXPECT_EQ(program.descriptors[authority], "/memfd:x-authority (deleted)") << program.text;
+    EXPECT_NE(program.text.find("without the cookie: refused\n"), std::string::npos) << program.text;
+    expectNothingLeftOf(marked);
+  }
+}
+
+// The server starts with every signal at its default action and none blocked, whatever the launcher
+// is started with (Xvfb started with SIGCHLD ignored cannot start: it waits for the keymap compiler
+// it runs); the program starts with the launcher's dispositions and mask.
+TEST(VirtualDisplayRun, TheServerStartsFromDefaultSignalsAndTheProgramFromTheLaunchersStart) {
+  MarkedLaunch marked = launcherRun("3");
+  marked.launch.path = "env";
+  marked.launch.arguments.insert(marked.launch.arguments.begin(),
+                                 {"--ignore-signal=CHLD,HUP,USR1", "--block-signal=USR2", VELMORA_LAUNCHER});
+  const RecordedStarts records = recordStarts(marked);
+  // As the test's own, but for the signals every launch resets (support/run_program.h).
+  const uint64_t ignoredAnyway = ownSignalSet("SigIgn") & ~(signalBit(SIGINT) | signalBit(SIGTERM) | signalBit(SIGPIPE));
+  const uint64_t blockedAnyway = ownSignalSet("SigBlk");
+  const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  EXPECT_EQ(result.err.find("did not start"), std::string::npos) << result.err;
+
+  const StartRecord server = readStartRecord(records.server);
+  EXPECT_EQ(server.ignored, 0u) << server.text;
+  EXPECT_EQ(server.blocked, 0u) << server.text;
+  const StartRecord program = readStartRecord(records.program);
+  EXPECT_EQ(program.ignored, ignoredAnyway | signalBit(SIGCHLD) | signalBit(SIGHUP) | signalBit(SIGUSR1)) << program.text;
+  EXPECT_EQ(program.blocked, blockedAnyway | signalBit(SIGUSR2)) << program.text;
+  expectNothingLeftOf(marked);
+}
+
+// The server does not reset when its last client leaves (it would refuse connections meanwhile): a
+// program that connects again and again is never refused.
+TEST(VirtualDisplayRun, TheServerTakesConnectionsOneAfterAnother) {
+  MarkedLaunch marked = launcherRun("3");
+  marked.launch.environment.push_back("VELMORA_STAND_IN_CONNECTIONS=300");
+  const RecordedStarts records = recordStarts(marked);
+  const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  const StartRecord program = readStartRecord(records.program);
+  EXPECT_NE(program.text.find("connections refused: 0 of 300\n"), std::string::npos) << program.text;
+  expectNothingLeftOf(marked);
+}
+
+// In a process group that no shell will continue (orphaned: `setsid launcher ... &`), SIGTSTP stops
+// neither the launcher nor the program, as the kernel drops it for a program there; what comes after
+// it still reaches the program.
+TEST(VirtualDisplayRun, SIGTSTPInAnOrphanedProcessGroupStopsNothing) {
+  MarkedLaunch marked = launcherRun();
+  marked.launch.path = "setsid";
+  marked.launch.arguments.insert(marked.launch.arguments.begin(), {"--wait", VELMORA_LAUNCHER});
+  RunningProgram run(marked.launch);
+  const bool ready = run.waitForOutput("ready\n", 1, kTimeoutMs);
+  // setsid runs the launcher in a child of its own, in a new session.
+  const std::vector<pid_t> children = childrenOf(run.pid());
+  const pid_t launcher = children.size() == 1 ? children[0] : 0;
+  const pid_t standIn = launcher != 0 ? standInOf(launcher) : 0;
+  EXPECT_TRUE(ready);
+  EXPECT_NE(standIn, 0);
+  bool stopped = false;
+  if (ready && standIn != 0) {
+    EXPECT_EQ(kill(launcher, SIGTSTP), 0);
+    // Read before SIGTERM comes, which the launcher would read first (the lower number).
+    waitUntil([&] { return !isPending(launcher, SIGTSTP); }, kTimeoutMs);
+    EXPECT_EQ(kill(launcher, SIGTERM), 0);
+    waitUntil(
+        [&] {
+          stopped = stopped || isStopped(launcher) || isStopped(standIn);
+          return stopped || !run.running();
+        },
+        kTimeoutMs);
+    if (stopped) kill(run.pid(), SIGKILL);
+  }
+  const ProgramResult result = run.wait(kTimeoutMs);
+  EXPECT_FALSE(stopped) << "stopped for good";
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "ready\n" + stopLine(SIGTERM, launcher));
+  if (stopped) {
+    kill(launcher, SIGKILL);
+    kill(standIn, SIGKILL);
+  }
+  expectNothingLeftOf(marked);
+}
+
+// Two different signals that wait together are read lowest number first: here SIGTERM and then
+// SIGINT that come while the launcher is stopped, which the program takes as SIGINT first.
+TEST(VirtualDisplayRun, TwoSignalsThatWaitTogetherReachTheProgramLowestFirst) {
+  expectARunThatSIGTERMEnds(launcherRun(), [](pid_t launcher, pid_t) {
+    EXPECT_EQ(kill(launcher, SIGSTOP), 0);
+    EXPECT_TRUE(waitUntil([&] { return isStopped(launcher); }, kTimeoutMs));
+    EXPECT_EQ(kill(launcher, SIGTERM), 0);
+    EXPECT_EQ(kill(launcher, SIGINT), 0);
+    EXPECT_EQ(kill(launcher, SIGCONT), 0);
+  }, SIGINT);
+}
+
+// A program that cannot be run ends the run as a shell would have it: 127 when it is not found, 126
+// when it is found but cannot run, each with a line that says why.
+TEST(VirtualDisplayRun, AProgramThatCannotRunEndsTheRunAsAShellWould) {
+  const std::string notRunnable = freshScratchFilePath("not-runnable");
+  writeBytes(notRunnable, {'#', '!', '/', 'b', 'i', 'n', '/', 's', 'h', '\n'});
+  chmod(notRunnable.c_str(), 0644);
+  const struct {
+    std::string program;
+    int exitCode;
+    const char* why;
+  } cases[] = {
+      {"velmora-no-such-program", 127, "No such file or directory"},
+      {notRunnable, 126, "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    MarkedLaunch marked = launcherRun();
+    marked.launch.arguments = {"640x480x24", c.program};
+    const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_EQ(result.err, std::string(VELMORA_LAUNCHER) + ": " + c.program + ": " + c.why + "\n");
+    expectNothingLeftOf(marked);
+  }
+}
+
+// A bound for the server's wait that the launcher does not take is named on standard error, with the
+// bound it takes instead; one it takes is not.
+TEST(VirtualDisplayRun, AServerWaitBoundThatIsNotTakenIsNamed) {
+  const struct {
+    const char* value;
+    bool taken;
+  } cases[] = {{"0", false}, {"-1", false}, {"abc", false}, {"2.5", false}, {"3601", false},
+               {"", true},   {"1", true},   {"3600", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("value \"") + c.value + "\"");
+    MarkedLaunch marked = launcherRun("3");
+    withServer(marked, "echo 'Fatal server error: none here (stand-in server)' >&2\nexit 1\n");
+    marked.launch.environment.push_back(std::string("VELMORA_SERVER_READY_SECONDS=") + c.value);
+    const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string named = std::string(VELMORA_LAUNCHER) + ": VELMORA_SERVER_READY_SECONDS=" + c.value +
+                              " is not a whole number of seconds from 1 to 3600; the server gets 60 seconds\n";
+    EXPECT_EQ(result.err.rfind(named, 0) == 0, !c.taken) << result.err;
+    EXPECT_EQ(result.err.find("VELMORA_SERVER_READY_SECONDS") == std::string::npos, c.taken) << result.err;
+    expectNothingLeftOf(marked);
+  }
+}
+
+// The time the launcher is stopped (Ctrl+Z) while the server is not ready does not count against the
+// server's bound, and the time it waited before does.
+TEST(VirtualDisplayRun, TheServerWaitGoesOnAfterCtrlZWithTheTimeThatWasLeft) {
+  constexpr int kBoundSeconds = 8;
+  constexpr int kBeforeStopSeconds = 5;
+  MarkedLaunch marked = launcherRun();
+  withServer(marked, kServerNeverReady);
+  marked.launch.environment.push_back("VELMORA_SERVER_READY_SECONDS=" + std::to_string(kBoundSeconds));
+  RunningProgram run(marked.launch);
+  // The server's process runs the stand-in server once it is no longer the launcher.
+  const std::string launcherExecutable = std::string("/proc/") + std::to_string(run.pid()) + "/exe";
+  char launcherPath[PATH_MAX] = {};
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        if (readlink(launcherExecutable.c_str(), launcherPath, sizeof launcherPath - 1) <= 0) return !run.running();
+        for (pid_t child : childrenOf(run.pid())) {
+          char path[PATH_MAX] = {};
+          readlink(("/proc/" + std::to_string(child) + "/exe").c_str(), path, sizeof path - 1);
+          if (path[0] != 0 && std::string(path) != launcherPath) return true;
+        }
+        return !run.running();
+      },
+      kTimeoutMs));
+  std::this_thread::sleep_for(std::chrono::seconds(kBeforeStopSeconds));
+  EXPECT_EQ(kill(-run.pid(), SIGTSTP), 0);
+  EXPECT_TRUE(waitUntil([&] { return isStopped(run.pid()); }, kTimeoutMs));
+  // Held a while: that time does not count.
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const auto continued = std::chrono::steady_clock::now();
+  EXPECT_EQ(kill(-run.pid(), SIGCONT), 0);
+  const ProgramResult result = run.wait(kTimeoutMs);
+  const double afterContinue =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - continued).count();
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.err.find("did not start within " + std::to_string(kBoundSeconds) + " seconds"), std::string::npos)
+      << result.err;
+  // What was left: 3 s (at most), not the whole bound again.
+  EXPECT_LT(afterContinue, kBoundSeconds - 2.0);
+  expectNothingLeftOf(marked);
+}
+
+// What the server writes is kept only as far as it can be shown: a server that writes 100 MB does not
+// make the run hold 100 MB.
+TEST(VirtualDisplayRun, WhatTheServerWritesIsNotHeldWhole) {
+  const std::string go = freshScratchFilePath("go");
+  const std::string written = freshScratchFilePath("written");
+  const std::string body = "while [ ! -e '" + go + "' ]; do sleep 0.05; done\n" +
+                           "yes 'a line of the stand-in server, again and again' | head -c 100000000 >&2\n" +
+                           ": > '" + written + "'\nexec sleep 3600\n";
+  MarkedLaunch marked = launcherRun();
+  withServer(marked, body.c_str());
+  RunningProgram run(marked.launch);
+  // What the launcher holds: its resident memory and the files its descriptors hold, in KiB.
+  const auto heldKiB = [&] {
+    long long held = 0;
+    std::ifstream status("/proc/" + std::to_string(run.pid()) + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("VmRSS:", 0) == 0) held += std::stoll(line.substr(6));
+    }
+    const std::string folder = "/proc/" + std::to_string(run.pid()) + "/fd";
+    DIR* descriptors = opendir(folder.c_str());
+    while (dirent* entry = descriptors ? readdir(descriptors) : nullptr) {
+      struct stat file {};
+      if (entry->d_name[0] != '.' && stat((folder + "/" + entry->d_name).c_str(), &file) == 0 && S_ISREG(file.st_mode)) {
+        held += file.st_blocks / 2;
+      }
+    }
+    if (descriptors) closedir(descriptors);
+    return held;
+  };
+  EXPECT_TRUE(waitUntil([&] { return childrenOf(run.pid()).size() == 1 || !run.running(); }, kTimeoutMs));
+  const long long before = heldKiB();
+  writeBytes(go, {});
+  EXPECT_TRUE(waitUntil([&] { return access(written.c_str(), F_OK) == 0 || !run.running(); }, kTimeoutMs));
+  const long long after = heldKiB();
+  EXPECT_EQ(kill(run.pid(), SIGTERM), 0);
+  const ProgramResult result = run.wait(kTimeoutMs);
+  EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.err.substr(0, 2000);
+  EXPECT_LT(after - before, 32 * 1024) << "held before: " << before << " KiB, after: " << after << " KiB";
+  expectNothingLeftOf(marked);
+}
+
+// With few descriptors to be had (a low RLIMIT_NOFILE), making or placing one fails somewhere in the
+// launcher or in the process it starts: the run then ends with 1 and says why, and whatever did start
+// (the server, the program) has exactly its own descriptors, never one left unplaced.
+TEST(VirtualDisplayRun, AtAnyDescriptorLimitWhatStartsHasItsDescriptorsOrTheRunSaysWhy) {
+  // Starts the launcher with descriptors 0-2 only, and at most `$VELMORA_TEST_LIMIT` descriptors.
+  const char* const kStartLimited =
+      "for d in /proc/$$/fd/*; do n=${d##*/}; [ \"$n\" -gt 2 ] && eval \"exec $n>&-\"; done\n"
+      "ulimit -n \"$VELMORA_TEST_LIMIT\" && exec \"$@\"\n";
+  int runsThatStartedTheServer = 0;
+  for (int limit = 6; limit <= 24; ++limit) {
+    SCOPED_TRACE("at most " + std::to_string(limit) + " descriptors");
+    MarkedLaunch marked = launcherRun("3");
+    marked.launch.path = "bash";
+    marked.launch.arguments = {"-c", kStartLimited, "bash", VELMORA_LAUNCHER, "640x480x24", VELMORA_STAND_IN, "3"};
+    marked.launch.environment.push_back("VELMORA_TEST_LIMIT=" + std::to_string(limit));
+    const RecordedStarts records = recordStarts(marked);
+    const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
+    EXPECT_FALSE(result.timedOut);
+    if (result.exitCode != 3) {
+      EXPECT_EQ(result.exitCode, 1) << result.err;
+      EXPECT_EQ(result.err.rfind(std::string(VELMORA_LAUNCHER) + ": ", 0), 0u) << result.err;
+      // Why: the launcher's reason, or what the server said.
+      EXPECT_TRUE(result.err.find(std::strerror(EMFILE)) != std::string::npos ||
+                  result.err.find("; it said:\n") != std::string::npos)
+          << result.err;
+    }
+    StartRecord server = readStartRecord(records.server);
+    if (!server.text.empty()) {
+      ++runsThatStartedTheServer;
+      EXPECT_EQ(server.descriptors.size(), 5u) << server.text;
+      EXPECT_EQ(server.descriptors[0], "/dev/null") << server.text;
+      EXPECT_EQ(server.descriptors[1], "/dev/null") << server.text;
+      EXPECT_EQ(server.descriptors[2].rfind("pipe:", 0), 0u) << server.text;
+      EXPECT_EQ(server.descriptors[3].rfind("pipe:", 0), 0u) << server.text;
+      EXPECT_EQ(server.descriptors[4], "/memfd:x-authority (deleted)") << server.text;
+    }
+    StartRecord program = readStartRecord(records.program);
+    if (!program.text.empty()) {
+      int authority = -1;
+      EXPECT_EQ(std::sscanf(program.authority.c_str(), "/proc/self/fd/%d", &authority), 1) << program.text;
+      EXPECT_EQ(program.descriptors.size(), 4u) << program.text;
+      EXPECT_EQ(program.descriptors[0], "/dev/null") << program.text;
+      EXPECT_EQ(program.descriptors[authority], "/memfd:x-authority (deleted)") << program.text;
+    }
+    expectNothingLeftOf(marked);
+  }
+  // The limits reach from a launcher that cannot make its own descriptors to a server that starts.
+  EXPECT_GT(runsThatStartedTheServer, 0);
 }

@@ -1,6 +1,10 @@
 #include "tools/virtual_display/launcher_signals.h"
 
+#include <errno.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,4 +59,67 @@ void restoreSignalsAtStart(const SignalsAtStart& signals) {
   }
   if (signals.childEndIgnored) setDisposition(SIGCHLD, SIG_IGN);
   sigprocmask(SIG_SETMASK, &signals.mask, nullptr);
+}
+
+void setDefaultSignals(const SignalsAtStart& signals) {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal == SIGKILL || signal == SIGSTOP) continue;
+    // As above, a taken signal that came before the process left the launcher's group is dropped. (The
+    // few numbers the C library keeps for itself refuse a disposition; they keep theirs.)
+    if (sigismember(&signals.taken, signal) == 1) setDisposition(signal, SIG_IGN);
+    setDisposition(signal, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+namespace {
+
+// Takes the SIGTSTP raised on this process (blocked here, as a taken signal) at its default action:
+// the kernel stops the process, or drops the stop when its process group is orphaned.
+void takeRaisedSIGTSTP() {
+  setDisposition(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  // Here the process has been stopped and continued, or was not stopped.
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+}
+
+}  // namespace
+
+void stopAsSIGTSTPWould(pid_t program) {
+  // Which it is shows in a probe that shares the launcher's process group (and so its orphaned or not
+  // orphaned state): the kernel stops the probe exactly when it would stop the launcher. The program
+  // then stops first, so that the job shows as stopped only once all of it is.
+  const pid_t launcher = getpid();
+  const pid_t probe = fork();
+  if (probe == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == launcher) takeRaisedSIGTSTP();
+    _exit(0);
+  }
+  if (probe < 0) {
+    // No probe: the launcher stops alone, as the kernel decides.
+    takeRaisedSIGTSTP();
+    return;
+  }
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = waitpid(probe, &status, WUNTRACED);
+  } while (waited < 0 && errno == EINTR);
+  if (waited == probe && WIFSTOPPED(status)) {
+    if (program > 0) kill(program, SIGSTOP);
+    takeRaisedSIGTSTP();
+    if (program > 0) kill(program, SIGCONT);
+    // Continued with its group (fg, bg), the probe ends by itself; else it is still stopped.
+    kill(probe, SIGKILL);
+    do {
+      waited = waitpid(probe, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+  }
 }

@@ -1,13 +1,18 @@
 // Runs a program on a virtual X display of its own (Xvfb) that ends with it:
 //   velmora_run_on_virtual_display WIDTHxHEIGHTxDEPTH PROGRAM [ARGUMENTS...]
 // A stop signal for the launcher (SIGINT, SIGTERM, SIGHUP or SIGQUIT) goes on to the program, each
-// once and in the order they come, which answers it as it would answer the signal sent to itself (the
-// kernel keeps no order between signals pending together: those go on lowest number first); a
-// stop that comes before the program runs ends the run with 128 + its number. SIGTSTP stops the program
-// and then the launcher, and continuing the launcher continues the program. The launcher ends with
-// the program's exit code (128 + n when signal n ended it) and ends the server first. A signal the
-// launcher is started with ignored stays ignored, here and in the program. When the server cannot
-// start, or is not ready in time, its last lines are shown and the exit code is 1.
+// once and in the order the launcher reads them, which answers it as it would answer the signal sent
+// to itself. The kernel keeps no order between signals that wait together: two different ones that
+// both come before the launcher has read the first (while it starts the server or the program, while
+// it is stopped, or too close together for it to run in between) are read lowest number first, and
+// two of the same are one. A stop that comes before the program runs ends the run with 128 + its
+// number. SIGTSTP stops the program and then the launcher, as its default action would stop the
+// launcher (not at all in an orphaned process group), and continuing the launcher continues the
+// program. The launcher ends with the program's exit code (128 + n when signal n ended it) and ends
+// the server first. The program gets the launcher's signal dispositions and mask (a signal the
+// launcher is started with ignored stays ignored, here and in the program) and its descriptors; the
+// server gets default dispositions, no signal blocked, and only the descriptors it needs. When the
+// server cannot start, or is not ready in time, its last lines are shown and the exit code is 1.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +39,13 @@ namespace {
 constexpr int kServerReadySeconds = 60;
 // Sets another bound, in seconds (1 to 3600): the tests' never-ready server need not hold a minute.
 constexpr const char* kServerReadySecondsVariable = "VELMORA_SERVER_READY_SECONDS";
+constexpr int kServerReadySecondsMost = 3600;
 constexpr int kServerLinesShown = 10;
 // A server that does not end on SIGTERM within this time is killed.
 constexpr int kServerEndGraceMs = 3000;
+// The server's descriptors: /dev/null in 0 and 1, its messages in 2, and these.
+constexpr int kServerDisplayNumberOut = 3;  // Xvfb writes the display number it picked there (-displayfd)
+constexpr int kServerAuthority = 4;         // the X authority file (-auth)
 
 bool isStopSignal(int signal) {
   for (int stop : kStopSignals) {
@@ -44,12 +54,35 @@ bool isStopSignal(int signal) {
   return false;
 }
 
-int serverReadySeconds() {
+// Opens /dev/null in each of descriptors 0-2 that is closed (as some supervisors start programs):
+// else the first descriptor the launcher makes would take that number, and what is written to
+// standard output or error would go into it, or a descriptor placed in the server would overwrite
+// it. The program gets /dev/null there too.
+bool openStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) >= 0) continue;
+    if (errno != EBADF) return false;
+    // The lowest free number: this one, since those below it are open.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened != descriptor) {
+      if (opened >= 0) close(opened);
+      if (opened >= 0) errno = EBADF;
+      return false;
+    }
+  }
+  return true;
+}
+
+int serverReadySeconds(const char* name) {
   const char* text = std::getenv(kServerReadySecondsVariable);
-  if (!text) return kServerReadySeconds;
-  char* end = nullptr;
-  const long seconds = std::strtol(text, &end, 10);
-  return end != text && *end == 0 && seconds >= 1 && seconds <= 3600 ? static_cast<int>(seconds) : kServerReadySeconds;
+  if (!text || !*text) return kServerReadySeconds;
+  const size_t length = std::strlen(text);
+  const bool digits = std::strspn(text, "0123456789") == length && length <= 9;
+  const long seconds = digits ? std::strtol(text, nullptr, 10) : 0;
+  if (seconds >= 1 && seconds <= kServerReadySecondsMost) return static_cast<int>(seconds);
+  std::fprintf(stderr, "%s: %s=%s is not a whole number of seconds from 1 to %d; the server gets %d seconds\n", name,
+               kServerReadySecondsVariable, text, kServerReadySecondsMost, kServerReadySeconds);
+  return kServerReadySeconds;
 }
 
 long long nowMs() {
@@ -58,23 +91,32 @@ long long nowMs() {
   return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-// The next taken signal, or 0 when none comes within `timeoutMs` (-1: no limit) or `also` becomes
-// readable first.
-int nextSignal(int signals, int also, int timeoutMs, bool* alsoReadable) {
-  pollfd watched[2] = {{signals, POLLIN, 0}, {also, POLLIN, 0}};
+// Waits for the next taken signal (returns it), for `also` to be readable (returns 0 with
+// *alsoReadable), or until `deadlineMs` (-1: none; returns 0), reading what the server writes
+// meanwhile.
+int nextEvent(int signals, int also, ServerMessages& messages, long long deadlineMs, bool* alsoReadable) {
   *alsoReadable = false;
-  const int ready = poll(watched, also >= 0 ? 2 : 1, timeoutMs);
-  if (ready <= 0) return 0;
-  if (watched[0].revents & POLLIN) {
-    signalfd_siginfo info{};
-    if (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) return static_cast<int>(info.ssi_signo);
+  for (;;) {
+    pollfd watched[3] = {{signals, POLLIN, 0}, {messages.readEnd(), POLLIN, 0}, {also, POLLIN, 0}};
+    const nfds_t count = also >= 0 ? 3 : 2;
+    if (!messages.reading()) watched[1].fd = -1;  // (poll skips a negative descriptor)
+    int timeoutMs = -1;
+    if (deadlineMs >= 0) timeoutMs = static_cast<int>(std::max(0LL, std::min(deadlineMs - nowMs(), 1LL << 30)));
+    const int ready = poll(watched, count, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return 0;
+    if (watched[0].revents & POLLIN) {
+      signalfd_siginfo info{};
+      if (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) return static_cast<int>(info.ssi_signo);
+    }
+    if (watched[1].revents != 0) messages.readWaiting();
+    if (also >= 0 && watched[2].revents != 0) {
+      *alsoReadable = true;
+      return 0;
+    }
+    if (deadlineMs >= 0 && nowMs() >= deadlineMs) return 0;
   }
-  *alsoReadable = also >= 0 && watched[1].revents != 0;
-  return 0;
 }
-
-// Stops this process the way a job stops; returns once it is continued.
-void stopSelf() { raise(SIGSTOP); }
 
 int exitCodeOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
@@ -91,70 +133,91 @@ struct Server {
   }
 };
 
-void reportServerFailure(const char* name, const std::string& why, int messages) {
-  const std::string said = lastLines(messages, kServerLinesShown);
+void reportServerFailure(const char* name, const std::string& why, ServerMessages& messages) {
+  messages.readWaiting();
+  const std::string said = messages.lastLines(kServerLinesShown);
   std::fprintf(stderr, "%s: the virtual X server (Xvfb) did not start%s%s\n", name, why.c_str(),
                said.empty() ? "" : "; it said:");
   std::fputs(said.c_str(), stderr);
 }
 
+std::string startFailure(const StartedChild& started) {
+  const std::string step = describeStep(started.failed);
+  return (step.empty() ? "" : step + ": ") + std::strerror(started.startError);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* name = argc > 0 ? argv[0] : "velmora_run_on_virtual_display";
+  if (!openStandardDescriptors()) {
+    std::fprintf(stderr, "%s: cannot open /dev/null in place of a closed standard descriptor: %s\n", name,
+                 std::strerror(errno));
+    return 1;
+  }
   const SignalsAtStart signalsAtStart = takeLauncherSignals();
-  const char* name = argv[0];
   if (argc < 3) {
     std::fprintf(stderr, "usage: %s WIDTHxHEIGHTxDEPTH PROGRAM [ARGUMENTS...]\n", name);
     return 2;
   }
   const std::string screen = argv[1];
+  const int readySeconds = serverReadySeconds(name);
 
   const int signals = takenSignalsDescriptor(signalsAtStart);
-  const int authority = newXAuthority();
-  const int messages = newServerMessagesFile();
+  const int authority = signals < 0 ? -1 : newXAuthority();
+  ServerMessages messages;
   int displayPipe[2] = {-1, -1};
-  if (signals < 0 || authority < 0 || messages < 0 || pipe2(displayPipe, O_CLOEXEC) != 0) {
+  const bool made = authority >= 0 && messages.open() && pipe2(displayPipe, O_CLOEXEC) == 0;
+  const int nothing = made ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+  if (nothing < 0) {
     std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
     return 1;
   }
 
   // Xvfb picks a free display number itself and writes it once it accepts connections (-displayfd).
-  constexpr int kDisplayNumberOut = 3;
+  // -noreset: else it resets whenever its last client leaves, and refuses connections meanwhile.
   SessionChild serverChild;
-  serverChild.arguments = {"Xvfb", "-displayfd", std::to_string(kDisplayNumberOut), "-auth",
-                           inheritedFilePath(authority), "-nolisten", "tcp", "-screen", "0", screen};
-  const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
-  serverChild.descriptors = {{0, nothing}, {1, nothing}, {2, messages}, {kDisplayNumberOut, displayPipe[1]}};
-  serverChild.inherited = {authority};
+  serverChild.arguments = {"Xvfb",     "-displayfd", std::to_string(kServerDisplayNumberOut),
+                           "-auth",    inheritedFilePath(kServerAuthority),
+                           "-noreset", "-nolisten",  "tcp",
+                           "-screen",  "0",          screen};
+  serverChild.descriptors = {{0, nothing},
+                             {1, nothing},
+                             {2, messages.writeEnd()},
+                             {kServerDisplayNumberOut, displayPipe[1]},
+                             {kServerAuthority, authority}};
+  serverChild.onlyTheseDescriptors = true;
+  serverChild.signalsAtStart = false;
   Server server;
   const StartedChild startedServer = startInSessionOfItsOwn(serverChild, signalsAtStart);
   server.pid = startedServer.pid;
   close(displayPipe[1]);
-  if (startedServer.startError != 0) {
+  messages.closeWriteEnd();
+  if (startedServer.failed != StartStep::none) {
     server.end();
-    reportServerFailure(name, std::string(": ") + "Xvfb: " + std::strerror(startedServer.startError), messages);
+    reportServerFailure(name, ": Xvfb: " + startFailure(startedServer), messages);
     return 1;
   }
 
   std::string display;
-  const int readySeconds = serverReadySeconds();
   long long deadline = nowMs() + readySeconds * 1000LL;
   for (;;) {
-    const long long left = deadline - nowMs();
-    if (left <= 0) {
+    if (nowMs() >= deadline) {
       server.end();
       reportServerFailure(name, " within " + std::to_string(readySeconds) + " seconds", messages);
       return 1;
     }
     bool numberCame = false;
-    const int signal = nextSignal(signals, displayPipe[0], static_cast<int>(left), &numberCame);
+    const int signal = nextEvent(signals, displayPipe[0], messages, deadline, &numberCame);
     if (isStopSignal(signal)) {
       server.end();
       return 128 + signal;
     }
     if (signal == SIGTSTP) {
-      stopSelf();
-      deadline = nowMs() + left;
+      // The time the launcher is stopped does not count.
+      const long long left = deadline - nowMs();
+      stopAsSIGTSTPWould(-1);
+      deadline = nowMs() + std::max(0LL, left);
       continue;
     }
     if (!numberCame) continue;
@@ -183,10 +246,16 @@ int main(int argc, char** argv) {
   programChild.descriptors = {{0, nothing}};
   programChild.inherited = {authority};
   const StartedChild program = startInSessionOfItsOwn(programChild, signalsAtStart);
-  if (program.startError != 0) std::fprintf(stderr, "%s: %s: %s\n", name, argv[2], std::strerror(program.startError));
-  if (program.pid < 0) {
+  if (program.failed != StartStep::none) {
+    std::fprintf(stderr, "%s: %s: %s\n", name, argv[2], startFailure(program).c_str());
+    if (program.pid > 0) {
+      while (waitpid(program.pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
     server.end();
-    return program.startError == ENOENT ? 127 : 126;
+    // As a shell has it: 127 for a program not found, 126 for one found that cannot run.
+    if (program.failed == StartStep::run) return program.startError == ENOENT ? 127 : 126;
+    return 1;
   }
 
   // Signals that came while the program was being started are read now: each reaches its process
@@ -194,15 +263,11 @@ int main(int argc, char** argv) {
   int programStatus = 0;
   for (;;) {
     bool unused = false;
-    const int signal = nextSignal(signals, -1, -1, &unused);
+    const int signal = nextEvent(signals, -1, messages, -1, &unused);
     if (isStopSignal(signal)) {
       kill(program.pid, signal);
     } else if (signal == SIGTSTP) {
-      // The program, without a terminal of its own, would not stop on SIGTSTP; SIGSTOP stops it
-      // whatever its state. The launcher then stops too, so that the shell sees the job stop.
-      kill(program.pid, SIGSTOP);
-      stopSelf();
-      kill(program.pid, SIGCONT);
+      stopAsSIGTSTPWould(program.pid);
     } else if (signal == SIGCHLD) {
       if (!server.ended && waitpid(server.pid, nullptr, WNOHANG) == server.pid) server.ended = true;
       if (waitpid(program.pid, &programStatus, WNOHANG) == program.pid) break;

@@ -7,57 +7,133 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
 
-[[noreturn]] void becomeChild(const SessionChild& child, char* const* arguments, const SignalsAtStart& signals,
-                              pid_t launcher, int report) {
-  setsid();
-  // Set before the check, so that a launcher gone in between is seen by one or the other.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != launcher) _exit(127);
-  for (const auto& [target, source] : child.descriptors) {
-    if (target == source) {
-      fcntl(target, F_SETFD, 0);
-    } else {
-      dup2(source, target);
+struct StartFailure {
+  int step;
+  int error;
+};
+
+[[noreturn]] void failStart(int report, StartStep step, int error) {
+  const StartFailure failure{static_cast<int>(step), error};
+  (void)!write(report, &failure, sizeof failure);
+  // The launcher reads what failed from the report; this exit code is not read.
+  _exit(127);
+}
+
+// Every descriptor but those in `kept` (sorted) gets close-on-exec.
+bool closeAllBut(const std::vector<int>& kept) {
+  unsigned int from = 0;
+  for (size_t i = 0; i <= kept.size(); ++i) {
+    const unsigned int to = i < kept.size() ? static_cast<unsigned int>(kept[i]) : ~0U;
+    if (to > from && close_range(from, to - 1, CLOSE_RANGE_CLOEXEC) != 0) {
+      // A kernel before 5.11: one at a time, up to the limit.
+      const long limit = sysconf(_SC_OPEN_MAX);
+      const long last = to == ~0U ? (limit > 0 ? limit - 1 : 65535) : static_cast<long>(to) - 1;
+      for (long descriptor = from; descriptor <= last; ++descriptor) {
+        if (fcntl(static_cast<int>(descriptor), F_SETFD, FD_CLOEXEC) != 0 && errno != EBADF) return false;
+      }
     }
+    if (i < kept.size()) from = static_cast<unsigned int>(kept[i]) + 1;
   }
-  for (int descriptor : child.inherited) fcntl(descriptor, F_SETFD, 0);
-  restoreSignalsAtStart(signals);
+  return true;
+}
+
+// `moved` and `kept` are made in the launcher, so that nothing here allocates.
+[[noreturn]] void becomeChild(const SessionChild& child, char* const* arguments, const SignalsAtStart& signals,
+                              pid_t launcher, int report, std::vector<int>& moved, const std::vector<int>& kept) {
+  if (setsid() < 0) failStart(report, StartStep::session, errno);
+  // Set before the check, so that a launcher gone in between is seen by one or the other.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failStart(report, StartStep::session, errno);
+  if (getppid() != launcher) _exit(127);
+
+  // Each source is first copied above every number the child keeps: placing one descriptor then
+  // never overwrites a source still to be placed, nor a descriptor kept at its number.
+  const int lowestFree = kept.empty() ? 0 : kept.back() + 1;
+  const int movedReport = fcntl(report, F_DUPFD_CLOEXEC, lowestFree);
+  if (movedReport < 0) failStart(report, StartStep::descriptors, errno);
+  report = movedReport;
+  for (size_t i = 0; i < child.descriptors.size(); ++i) {
+    moved[i] = fcntl(child.descriptors[i].second, F_DUPFD_CLOEXEC, lowestFree);
+    if (moved[i] < 0) failStart(report, StartStep::descriptors, errno);
+  }
+  for (size_t i = 0; i < child.descriptors.size(); ++i) {
+    const int target = child.descriptors[i].first;
+    // (The copy has close-on-exec; the placed descriptor has not.)
+    if (dup2(moved[i], target) != target) failStart(report, StartStep::descriptors, errno);
+  }
+  for (int descriptor : child.inherited) {
+    for (const auto& [target, source] : child.descriptors) {
+      if (target == descriptor) failStart(report, StartStep::descriptors, EINVAL);
+    }
+    if (fcntl(descriptor, F_SETFD, 0) != 0) failStart(report, StartStep::descriptors, errno);
+  }
+  if (child.onlyTheseDescriptors && !closeAllBut(kept)) failStart(report, StartStep::descriptors, errno);
+
+  if (child.signalsAtStart) {
+    restoreSignalsAtStart(signals);
+  } else {
+    setDefaultSignals(signals);
+  }
   execvp(arguments[0], arguments);
-  const int error = errno;
-  (void)!write(report, &error, sizeof error);
-  _exit(error == ENOENT ? 127 : 126);
+  failStart(report, StartStep::run, errno);
 }
 
 }  // namespace
+
+const char* describeStep(StartStep step) {
+  switch (step) {
+    case StartStep::none:
+    case StartStep::run:
+      return "";
+    case StartStep::fork:
+      return "could not start a process";
+    case StartStep::session:
+      return "could not start a session of its own";
+    case StartStep::descriptors:
+      return "could not set up its descriptors";
+  }
+  return "";
+}
 
 StartedChild startInSessionOfItsOwn(const SessionChild& child, const SignalsAtStart& signals) {
   StartedChild started;
   std::vector<char*> arguments;
   for (const std::string& argument : child.arguments) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
+  std::vector<int> moved(child.descriptors.size(), -1);
+  std::vector<int> kept = child.inherited;
+  for (const auto& [target, source] : child.descriptors) kept.push_back(target);
+  std::sort(kept.begin(), kept.end());
 
-  // Closed by the exec: the launcher reads an error, or nothing once the program runs.
+  // Closed by the exec: the launcher reads what failed, or nothing once the program runs.
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
+    started.failed = StartStep::fork;
     started.startError = errno;
     return started;
   }
   const pid_t launcher = getpid();
   started.pid = fork();
-  if (started.pid == 0) becomeChild(child, arguments.data(), signals, launcher, report[1]);
-  if (started.pid < 0) started.startError = errno;
+  if (started.pid == 0) becomeChild(child, arguments.data(), signals, launcher, report[1], moved, kept);
+  if (started.pid < 0) {
+    started.failed = StartStep::fork;
+    started.startError = errno;
+  }
   close(report[1]);
   if (started.pid > 0) {
-    int error = 0;
+    StartFailure failure{};
     ssize_t got;
     do {
-      got = read(report[0], &error, sizeof error);
+      got = read(report[0], &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
-    if (got == static_cast<ssize_t>(sizeof error)) started.startError = error;
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+      started.failed = static_cast<StartStep>(failure.step);
+      started.startError = failure.error;
+    }
   }
   close(report[0]);
   return started;

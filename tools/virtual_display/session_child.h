@@ -12,18 +12,31 @@
 #include "tools/virtual_display/launcher_signals.h"
 
 struct SessionChild {
-  std::vector<std::string> arguments;         // the first is looked up in PATH
+  std::vector<std::string> arguments;            // the first is looked up in PATH
   std::vector<std::pair<int, int>> descriptors;  // (descriptor in the child, the launcher's descriptor)
-  std::vector<int> inherited;                 // the launcher's descriptors the child keeps, at their numbers
+  std::vector<int> inherited;  // the launcher's descriptors the child keeps, at their numbers (none a target above)
+  // True: the child has those descriptors and no other. False: the launcher's descriptors without
+  // close-on-exec (those it was started with) stay too.
+  bool onlyTheseDescriptors = false;
+  // True: the signal dispositions and mask the launcher was started with (the program). False: the
+  // defaults (the server).
+  bool signalsAtStart = true;
 };
+
+// What failed in starting a child.
+enum class StartStep { none, fork, session, descriptors, run };
 
 struct StartedChild {
-  pid_t pid = -1;      // -1: no process (fork failed; startError says why)
-  int startError = 0;  // errno of a fork or exec that failed; the process, if any, has ended then
+  pid_t pid = -1;                      // -1: no process (fork failed)
+  StartStep failed = StartStep::none;  // the step that failed; the process, if any, has ended then
+  int startError = 0;                  // errno of that step
 };
 
-// Starts `child` with the signal dispositions and mask the launcher was started with. Returns once it
-// runs its program or has failed to.
+// What `failed` says, e.g. "could not set up its descriptors" (empty for StartStep::run, where the
+// error says it all).
+const char* describeStep(StartStep step);
+
+// Starts `child`. Returns once it runs its program or has failed to.
 StartedChild startInSessionOfItsOwn(const SessionChild& child, const SignalsAtStart& signals);
 
 // Ends `pid` (a child of this process) with SIGTERM, or with SIGKILL when it is still there after
