@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "framework/resources.h"
 #include "framework/settings_dialog.h"
@@ -77,14 +75,4 @@ bool checkBoxTicked(const TestImage& image, int id) {
   // Inside the square's frame.
   const dialog::Rect inside = {r.x + 2, r.y + (r.height - size) / 2 + 2, size - 4, size - 4};
   return darkPixels(image, inside) > 6;
-}
-
-TestImage waitForPicture(unsigned long window, const std::function<bool(const TestImage&)>& wanted,
-                         int timeoutMs) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    TestImage image = captureWindow(window);
-    if ((image.width > 0 && wanted(image)) || std::chrono::steady_clock::now() > deadline) return image;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
 }

@@ -32,7 +32,3 @@ int pixelsOfColour(const TestImage& image, const dialog::Rect& r, int red, int g
 bool settingsDialogDrawn(const TestImage& image);
 // True when the square of check box `id` shows a tick.
 bool checkBoxTicked(const TestImage& image, int id);
-// Captures the window until `wanted` holds for the picture (or `timeoutMs` passes) and returns the
-// last capture.
-TestImage waitForPicture(unsigned long window, const std::function<bool(const TestImage&)>& wanted,
-                         int timeoutMs);

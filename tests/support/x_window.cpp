@@ -235,6 +235,16 @@ bool sendKey(unsigned long window, const std::string& action, const std::string&
   return sendInputEvents(c.display, window, 1, 1, events);
 }
 
+TestImage waitForPicture(unsigned long window, const std::function<bool(const TestImage&)>& wanted,
+                         int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    TestImage image = captureWindow(window);
+    if ((image.width > 0 && wanted(image)) || std::chrono::steady_clock::now() > deadline) return image;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
 std::string windowTitle(unsigned long window) {
   DisplayConnection c;
   if (!c.display) return "";

@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/types.h>
 
+#include <functional>
 #include "support/gl_test_window.h"
 #include <vector>
 
@@ -37,6 +38,10 @@ bool sendKey(unsigned long window, const std::string& action, const std::string&
 // The window's pixels as the X server holds them (top row first, alpha 255); empty when the window
 // does not exist or is not mapped.
 TestImage captureWindow(unsigned long window);
+// Captures the window until `wanted` holds for the picture (or `timeoutMs` passes) and returns the
+// last capture.
+TestImage waitForPicture(unsigned long window, const std::function<bool(const TestImage&)>& wanted,
+                         int timeoutMs);
 // The window's title (WM_NAME); empty when it has none or does not exist.
 std::string windowTitle(unsigned long window);
 // Polls for a top-level window of `pid` titled `title` for up to `timeoutMs`; 0 when none appears.
