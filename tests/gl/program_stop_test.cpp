@@ -52,28 +52,6 @@ ProgramLaunch directProgram(const std::string& name, const std::string& script) 
 
 const std::string kShippedScript = std::string(VELMORA_RUN_DIR) + "/velmora.scr";
 
-// The number of write calls the process has made (/proc/<pid>/io), or -1.
-long writeCallsOf(pid_t pid) {
-  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
-  for (std::string name; io >> name;) {
-    long value = 0;
-    if (!(io >> value)) break;
-    if (name == "syscw:") return value;
-  }
-  return -1;
-}
-
-// Waits until the program has made `count` more write calls; false after `timeoutMs`.
-bool waitForWriteCalls(pid_t pid, long count, int timeoutMs) {
-  const long before = writeCallsOf(pid);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (before >= 0 && writeCallsOf(pid) >= before + count) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
-}
-
 // True when the process's main thread waits in poll() without a time limit. /proc/<pid>/syscall
 // holds the number of the call it waits in and the call's arguments.
 bool waitsInEndlessPoll(pid_t pid) {
@@ -125,11 +103,17 @@ TEST(ProgramStop, AStopSignalEndsAnExitThatCannotFinish) {
     ASSERT_NE(window, 0u);
     const std::vector<unsigned long> fullScreen = fullScreenWindows();
     ASSERT_EQ(fullScreen.size(), 1u) << "the program's full-screen window";
+    // SDL's teardown waits for the notice of the unmapping below; if it were still unread when the
+    // exit began, the wait would take it and end at once. The frame loop reads every pending event
+    // before it takes a stop up, but after "start." the program still builds its editor and reads
+    // its script, and a stop taken up there ends it before any event is read. So the window is
+    // unmapped only once the frame loop draws: when the picture differs from the loading picture,
+    // the last one drawn before "start.".
+    const TestImage loading = captureWindow(fullScreen.front());
+    ASSERT_GT(loading.width, 0);
+    const auto drawnByFrameLoop = [&](const TestImage& picture) { return picture.rgba != loading.rgba; };
+    ASSERT_TRUE(drawnByFrameLoop(waitForPicture(fullScreen.front(), drawnByFrameLoop, kStartTimeoutMs)));
     ASSERT_TRUE(unmapWindow(fullScreen.front()));
-    // SDL's teardown waits for the notice of this unmapping; if it were still unread when the stop
-    // began, the wait would end at once. The frame loop reads the window's events every frame, and
-    // every frame sends its picture to the X server: a few write calls later it has been read.
-    ASSERT_TRUE(waitForWriteCalls(program.pid(), 4, kStartTimeoutMs));
     if (c.firstSignal != 0) {
       ASSERT_EQ(kill(program.pid(), c.firstSignal), 0);
     } else {
