@@ -162,11 +162,18 @@ TEST(ProgramStop, AStopWhileTheScriptIsReadEndsTheReading) {
   ProgramResult result = program.wait(kEndTimeoutMs);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  // "velmora.scr: N further refusals not listed": the charts read are the 100 listed and those N.
+  // The charts read are those listed and the N of "velmora.scr: N further refusals not listed",
+  // which comes only after 100 listed. The signal follows the first refusal the test sees: on a busy
+  // machine the program may not have listed 100 by then.
+  const long listed = countOccurrences(result.out, ": no parameter sink in.nosuch.p; its chart is skipped\n");
+  long further = 0;
   const size_t countEnd = result.out.find(" further refusals not listed\n");
-  ASSERT_NE(countEnd, std::string::npos) << result.out;
-  const size_t countBegin = result.out.rfind(' ', countEnd - 1) + 1;
-  const long read = 100 + std::stol(result.out.substr(countBegin, countEnd - countBegin));
-  EXPECT_LT(read, kRefusedCharts) << "the reading went on to the end of the file after the stop request";
+  if (countEnd != std::string::npos) {
+    EXPECT_EQ(listed, 100) << result.out;
+    const size_t countBegin = result.out.rfind(' ', countEnd - 1) + 1;
+    further = std::stol(result.out.substr(countBegin, countEnd - countBegin));
+  }
+  EXPECT_GE(listed, 1) << result.out;
+  EXPECT_LT(listed + further, kRefusedCharts) << "the reading went on to the end of the file after the stop request";
   std::remove(scriptPath.c_str());
 }
