@@ -732,10 +732,14 @@ TEST(VirtualDisplayRun, AServerWaitBoundThatIsNotTakenIsNamed) {
 }
 
 // The time the launcher is stopped (Ctrl+Z) while the server is not ready does not count against the
-// server's bound, and the time it waited before does.
+// server's bound, and the time it waited before does. The launcher is held stopped for longer than
+// the time it has left, and waited before the stop for most of the bound: counting the stopped time
+// would end the wait as soon as it goes on, starting the bound again would let it go on for all of
+// it; what is left lies between, with seconds to spare for a busy machine on either side.
 TEST(VirtualDisplayRun, TheServerWaitGoesOnAfterCtrlZWithTheTimeThatWasLeft) {
-  constexpr int kBoundSeconds = 8;
-  constexpr int kBeforeStopSeconds = 5;
+  constexpr int kBoundSeconds = 20;
+  constexpr int kBeforeStopSeconds = 12;
+  constexpr int kStoppedSeconds = kBoundSeconds - kBeforeStopSeconds + 2;
   MarkedLaunch marked = launcherRun();
   withServer(marked, kServerNeverReady);
   marked.launch.environment.push_back("VELMORA_SERVER_READY_SECONDS=" + std::to_string(kBoundSeconds));
@@ -756,9 +760,9 @@ TEST(VirtualDisplayRun, TheServerWaitGoesOnAfterCtrlZWithTheTimeThatWasLeft) {
       kTimeoutMs));
   std::this_thread::sleep_for(std::chrono::seconds(kBeforeStopSeconds));
   EXPECT_EQ(kill(-run.pid(), SIGTSTP), 0);
-  EXPECT_TRUE(waitUntil([&] { return isStopped(run.pid()); }, kTimeoutMs));
-  // Held a while: that time does not count.
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(waitUntil([&] { return isStopped(run.pid()) || !run.running(); }, kTimeoutMs));
+  ASSERT_TRUE(isStopped(run.pid())) << "the launcher ended before the stop: " << run.wait(kTimeoutMs).err;
+  std::this_thread::sleep_for(std::chrono::seconds(kStoppedSeconds));
   const auto continued = std::chrono::steady_clock::now();
   EXPECT_EQ(kill(-run.pid(), SIGCONT), 0);
   const ProgramResult result = run.wait(kTimeoutMs);
@@ -767,8 +771,9 @@ TEST(VirtualDisplayRun, TheServerWaitGoesOnAfterCtrlZWithTheTimeThatWasLeft) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("did not start within " + std::to_string(kBoundSeconds) + " seconds"), std::string::npos)
       << result.err;
-  // What was left: 3 s (at most), not the whole bound again.
-  EXPECT_LT(afterContinue, kBoundSeconds - 2.0);
+  // What was left: 8 s at most (less by the time the test took to see the server start).
+  EXPECT_GT(afterContinue, 2.0) << "the stopped time was counted";
+  EXPECT_LT(afterContinue, kBoundSeconds - 6.0) << "the bound started again";
   expectNothingLeftOf(marked);
 }
 
