@@ -209,6 +209,33 @@ TEST(PlayScript, AStopWhileItStartsItsStepsEndsThemAtOnce) {
   }
 }
 
+// A process that ./play's process already had before it became ./play (`server & exec ./play`, the
+// reader of `exec > >(tee log)`) is no step of it: a stop leaves it running.
+TEST(PlayScript, AStopLeavesWhatItsProcessHadBeforeIt) {
+  const std::string folder = makePlayTree(false);
+  const std::string mark = uniqueMarkEntry();
+  const std::string markName = mark.substr(0, mark.find('='));
+  ProgramLaunch launch;
+  launch.path = "/bin/sh";
+  launch.arguments = {"-c", "env -u " + markName + " sleep 300 & echo $! >\"$0.before\"; exec \"$0\"",
+                      folder + "/play"};
+  launch.environment = playEnvironment(folder, mark);
+  RunningProgram run(launch);
+  const pid_t held = waitUntilHeld(run, folder);
+  ASSERT_TRUE(held > 0 && run.running()) << run.wait(1000).err;
+  const pid_t before = std::atoi(fileText(folder + "/play.before").c_str());
+  ASSERT_GT(before, 0);
+  EXPECT_EQ(kill(run.pid(), SIGTERM), 0);
+  expectEndedWithAllItStarted(run, SIGTERM, mark, folder);
+  std::ifstream stat("/proc/" + std::to_string(before) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const size_t nameEnd = line.rfind(')');
+  const char state = nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : 'X';
+  EXPECT_TRUE(state != 'X' && state != 'Z' && state != 'T') << "the earlier child's state: " << state;
+  kill(before, SIGKILL);
+}
+
 // Started with SIGINT and SIGQUIT ignored (`./play &` in a script), ./play cannot take them up: it
 // and its steps (./setup, CMake) keep them ignored, and SIGTERM still ends them. (A SIGINT taken
 // up would end ./play with 130 before the SIGTERM sent after it.) What CMake runs starts with them
