@@ -199,14 +199,15 @@ long parseCount(const std::string& line) {
   return isBlank(after, end) ? count : -1;
 }
 
-// Reads exactly `count` numbers from `p` on (as strtof reads them, each followed by white space or
-// the end of the line) with nothing but white space after the last; false when the line holds
-// anything else.
+// Reads exactly `count` finite numbers from `p` on (as strtof reads them, each followed by white
+// space or the end of the line) with nothing but white space after the last; false when the line
+// holds anything else. (strtof also reads "nan", "inf" and a number too large for a float, which
+// it makes infinite: none of them is a position or a texture coordinate.)
 bool parseNumbers(const char* p, const char* end, float* out, int count) {
   for (int i = 0; i < count; ++i) {
     char* after = nullptr;
     out[i] = std::strtof(p, &after);
-    if (after == p || (after < end && !isSpace(*after))) {
+    if (after == p || (after < end && !isSpace(*after)) || !std::isfinite(out[i])) {
       return false;
     }
     p = after;
