@@ -260,7 +260,9 @@ TEST(BenchCounts, BothRulesTakeWholeNumbersFrom1To100000) {
   };
   const Case cases[] = {{"1", true},      {"99999", true}, {"100000", true}, {"100001", false},
                         {"1000000", false}, {"0", false},    {"-5", false},    {"abc", false},
-                        {"3x", false},      {"", false},     {"99999999999999999999", false}};
+                        {"3x", false},      {"", false},     {"99999999999999999999", false},
+                        {"+5", false},      {" 5", false},   {"\t7", false},    {"007", false},
+                        {"5 ", false}};
   std::string script = "source '" + std::string(VELMORA_SOURCE_DIR) + "/bench/arguments.bash'\n";
   for (const Case& c : cases) script += "if isCount '" + c.text + "'; then echo yes; else echo no; fi\n";
   ProgramLaunch launch;
@@ -281,6 +283,7 @@ TEST(BenchCounts, BothRulesTakeWholeNumbersFrom1To100000) {
   int warmup = -1;
   EXPECT_TRUE(parseCount("0", 0, &warmup));  // where 0 is allowed: --warmup, --probe-frames
   EXPECT_EQ(warmup, 0);
+  for (const char* text : {"00", "-0", "+0"}) EXPECT_FALSE(parseCount(text, 0, &warmup)) << text;
 }
 
 TEST(ScriptLoadBench, RefusesAWrongCommandLine) {
