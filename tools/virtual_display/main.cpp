@@ -10,7 +10,8 @@
 // launcher (not at all in an orphaned process group), and continuing the launcher continues the
 // program. The launcher ends with the program's exit code (128 + n when signal n ended it) and ends
 // the server first. The program gets the launcher's signal dispositions and mask (a signal the
-// launcher is started with ignored stays ignored, here and in the program) and its descriptors; the
+// launcher is started with ignored stays ignored, here and in the program) and its descriptors but
+// standard input, which is /dev/null (in a session of its own, the program has no terminal); the
 // server gets default dispositions, no signal blocked, and only the descriptors it needs. When the
 // server cannot start, or is not ready in time, its last lines are shown and the exit code is 1.
 #include <fcntl.h>
