@@ -1,5 +1,13 @@
 # Sourced by the benchmark scripts: the rules of their command lines, and their build's parallelism.
 
+# Says what is wrong with the command line ($2), then how it goes ($1, the usage without "usage: "),
+# and exits with 2.
+refuseCommandLine() {
+  echo "${0##*/}: $2" >&2
+  echo "usage: $1" >&2
+  exit 2
+}
+
 # Reads the list of --threads ("8 2" or "8,2") into the array threadCounts, llvmpipe thread counts as
 # it reads LP_NUM_THREADS (0: it rasterises on the calling thread); says why and exits with 2 for an
 # empty list or anything but whole numbers.
