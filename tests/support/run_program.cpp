@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -166,8 +169,20 @@ ProgramResult runCommand(const ProgramLaunch& launch, int timeoutMs) {
 
 ProgramLaunch withoutRootPrivileges(ProgramLaunch launch) {
   if (geteuid() != 0) return launch;
+  // The build may lie inside a folder only its owner may enter (root's home folder, mktemp -d), so
+  // "nobody" runs a copy of the program, in scratch folders anyone may enter.
+  static std::mutex copying;
+  std::lock_guard<std::mutex> lock(copying);
+  const std::string folder = scratchFilePath("programs-anyone-may-run");
+  const std::filesystem::path copy = std::filesystem::path(folder) / std::filesystem::path(launch.path).filename();
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  std::filesystem::copy_file(launch.path, copy, std::filesystem::copy_options::overwrite_existing, ignored);
+  chmod(std::filesystem::path(folder).parent_path().c_str(), 0755);
+  chmod(folder.c_str(), 0755);
+  chmod(copy.c_str(), 0755);
   launch.arguments.insert(launch.arguments.begin(),
-                          {"--reuid=65534", "--regid=65534", "--clear-groups", "--", launch.path});
+                          {"--reuid=65534", "--regid=65534", "--clear-groups", "--", copy.string()});
   launch.path = "setpriv";
   return launch;
 }

@@ -68,9 +68,10 @@ class RunningProgram {
 // Runs the program to its end (or kills it after `timeoutMs`).
 ProgramResult runCommand(const ProgramLaunch& launch, int timeoutMs);
 
-// The launch as it is, or, when this process runs as root, the same program run by setpriv as the
-// unprivileged user "nobody", for whom file permissions hold. The files it reads must be readable
-// by anyone.
+// The launch as it is, or, when this process runs as root, a copy of the program run by setpriv as
+// the unprivileged user "nobody", for whom file permissions hold. The copy lies in this process's
+// scratch folder, which is then open for anyone to enter, wherever the build lies. The files it
+// reads must be readable by anyone, in folders anyone may enter (scratch files, not the source tree).
 ProgramLaunch withoutRootPrivileges(ProgramLaunch launch);
 
 // Number of times `text` occurs in `haystack`.
