@@ -92,15 +92,18 @@ std::string temporaryNameFor(const std::string& target) {
 // written, which is why removeTemporaryFileOnStopSignals wants no other thread running while a file
 // is replaced.
 char pendingTemporary[PATH_MAX];
+// The signals that stop a run from a terminal or a session manager (Ctrl+C, Ctrl+\, a hang-up) or
+// from kill.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 std::atomic<bool> temporaryPending{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 void removePendingTemporaryAndEnd(int signalNumber) {
   if (temporaryPending.load()) ::unlink(pendingTemporary);
-  // Both stop signals are held back while the handler runs. Each one that still leads here gets its
+  // The stop signals are held back while the handler runs. Each one that still leads here gets its
   // default action back, so that one arriving meanwhile ends the process when the handler returns
   // instead of running the handler again: the process ends by one of the signals then pending.
-  for (int stop : {SIGINT, SIGTERM}) {
+  for (int stop : kStopSignals) {
     struct sigaction current {};
     if (sigaction(stop, nullptr, &current) == 0 && current.sa_handler == removePendingTemporaryAndEnd) {
       signal(stop, SIG_DFL);
@@ -109,14 +112,18 @@ void removePendingTemporaryAndEnd(int signalNumber) {
   raise(signalNumber);
 }
 
-// Holds SIGINT and SIGTERM back in the calling thread (and no other) while it lives.
+sigset_t stopSignalSet() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (int stop : kStopSignals) sigaddset(&stops, stop);
+  return stops;
+}
+
+// Holds the stop signals back in the calling thread (and no other) while it lives.
 class StopSignalsHeld {
  public:
   StopSignalsHeld() {
-    sigset_t stops;
-    sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
+    const sigset_t stops = stopSignalSet();
     pthread_sigmask(SIG_BLOCK, &stops, &previous_);
   }
   ~StopSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
@@ -215,14 +222,12 @@ bool replaceFile(const std::string& path, const void* bytes, size_t size, std::s
 // handlers act alike: that one notes a request and stays for a second one, the program ending by
 // its own exit path; this one ends the process at once.
 void removeTemporaryFileOnStopSignals() {
-  for (int signalNumber : {SIGINT, SIGTERM}) {
+  for (int signalNumber : kStopSignals) {
     struct sigaction current {};
     if (sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
     struct sigaction action {};
     action.sa_handler = removePendingTemporaryAndEnd;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
+    action.sa_mask = stopSignalSet();
     sigaction(signalNumber, &action, nullptr);
   }
 }

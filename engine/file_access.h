@@ -22,9 +22,9 @@ FILE* openRegularFile(const std::string& path, std::string* reason = nullptr);
 // other threads changing the umask.
 bool replaceFile(const std::string& path, const void* bytes, size_t size, std::string& reason);
 
-// Makes SIGINT and SIGTERM, where they have their default action, remove the temporary file of a
-// replaceFile under way before they end the process as they otherwise would: an interrupted
-// replacement then leaves nothing behind. The first of them to come does so and ends the process;
+// Makes the stop signals SIGINT, SIGTERM, SIGHUP and SIGQUIT, where they have their default action,
+// remove the temporary file of a replaceFile under way before they end the process as they
+// otherwise would (SIGQUIT with its core dump): an interrupted replacement then leaves nothing behind. The first of them to come does so and ends the process;
 // one that comes meanwhile finds the default action. For a process that replaces one file at a time
 // with no other thread running meanwhile: replaceFile holds the signals back only in its own thread
 // while it records the file's name. Other threads may run while no file is replaced: a signal one of

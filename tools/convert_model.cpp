@@ -5,8 +5,9 @@
 // -source writes C source text instead of a binary mesh file; -positions and -texcoords choose the
 // quantisation of positions and texture coordinates (1 = 16 bits, 2 = 8 bits, 0 = floats, the default).
 // Exit code 0 on success, 1 for a wrong command line, 2 when the conversion fails (the message names
-// the input or the output and why). The output is replaced only once it is completely written; SIGINT
-// or SIGTERM ends the converter as it would any program, leaving no temporary file behind.
+// the input or the output and why). The output is replaced only once it is completely written; a stop
+// signal (SIGINT, SIGTERM, SIGHUP or SIGQUIT) ends the converter as it would any program, leaving no
+// temporary file behind.
 #include <cstdlib>
 #include <cstring>
 #include <iostream>

@@ -5,8 +5,8 @@
 //   velmora_datagen music FOLDER            the soundtrack
 //   velmora_datagen bitmaps FOLDER FONT     the settings dialog's bitmaps
 // Its inputs (the font, the AC3D sources) and FOLDER are checked before anything is written; a
-// group stops at the first file it cannot write. SIGINT or SIGTERM ends the generator as it would any
-// program, leaving no temporary file behind.
+// group stops at the first file it cannot write. A stop signal (SIGINT, SIGTERM, SIGHUP or SIGQUIT)
+// ends the generator as it would any program, leaving no temporary file behind.
 #include <cstdio>
 #include <iostream>
 #include <string>

@@ -26,8 +26,9 @@ struct SignalledRun {
   int status = 0;                      // how it ended (waitpid)
 };
 
-// Runs `command` (the program's path, then its arguments) with standard output and error thrown away
-// and SIGINT and SIGTERM at their default actions, and sends it `signal` at `moment`. `meanwhile`
+// Runs `command` (the program's path, then its arguments) with standard output and error thrown away,
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT at their default actions, no signal blocked and no core file
+// written, and sends it `signal` at `moment`. `meanwhile`
 // (unless 0) follows as the program begins to remove a file after that, sent to the thread that
 // removes it as raise() sends a handler's own signal: of two signals pending for one thread the
 // kernel delivers the lower-numbered first, while one sent to the whole process would wait behind the

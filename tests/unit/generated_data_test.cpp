@@ -589,11 +589,11 @@ TEST(GeneratedData, AGroupStopsAtTheFirstFileItCannotWriteAndLeavesNoPartOfIt) {
   }
 }
 
-// SIGINT or SIGTERM while a group writes a file ends the generator as the signal would end any
-// program, and leaves neither the temporary file nor any change to the existing file of that name
-// behind. The music group synthesises on threads of its own before it writes anything: the signal
-// taken by one of them, while no temporary file exists, runs the handler there and ends the
-// generator just the same.
+// A stop signal (SIGINT, SIGTERM, SIGHUP or SIGQUIT) while a group writes a file ends the generator
+// as the signal would end any program, and leaves neither the temporary file nor any change to the
+// existing file of that name behind. The music group synthesises on threads of its own before it
+// writes anything: the signal taken by one of them, while no temporary file exists, runs the
+// handler there and ends the generator just the same.
 TEST(GeneratedData, AStopSignalEndsTheGeneratorLeavingNoTemporaryFile) {
   const struct {
     const char* name;
@@ -608,6 +608,13 @@ TEST(GeneratedData, AStopSignalEndsTheGeneratorLeavingNoTemporaryFile) {
       {"music, SIGINT as it writes", {"music"}, "velmora.mp3", SignalMoment::AtFirstFlush, SIGINT},
       {"music, SIGTERM to a synthesis thread", {"music"}, "velmora.mp3", SignalMoment::ToFirstThread, SIGTERM},
       {"music, SIGINT to a synthesis thread", {"music"}, "velmora.mp3", SignalMoment::ToFirstThread, SIGINT},
+      {"images, SIGHUP as it writes", {"images", kFont}, "tarvish.png", SignalMoment::AtFirstFlush, SIGHUP},
+      {"fonts, SIGQUIT as it writes", {"fonts", kFont}, "fonge3bb.png", SignalMoment::AtFirstFlush, SIGQUIT},
+      {"models, SIGHUP as it writes", {"models", std::string(VELMORA_SOURCE_DIR) + "/data"}, "cube.a3d",
+       SignalMoment::AtFirstFlush, SIGHUP},
+      {"bitmaps, SIGQUIT as it writes", {"bitmaps", kFont}, "bitmap1012.bmp", SignalMoment::AtFirstFlush, SIGQUIT},
+      {"music, SIGQUIT as it writes", {"music"}, "velmora.mp3", SignalMoment::AtFirstFlush, SIGQUIT},
+      {"music, SIGHUP to a synthesis thread", {"music"}, "velmora.mp3", SignalMoment::ToFirstThread, SIGHUP},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -736,10 +736,10 @@ TEST(ModelConverter, ALargeInputIsReadWithoutHoldingIt) {
   std::remove(in.c_str());
 }
 
-// SIGINT or SIGTERM while the converter writes its output ends it as the signal would end any
-// program, and leaves neither its temporary file nor any change to an existing output behind. A
-// second stop signal that comes while the first one's handler runs does not run the handler again:
-// one of the two ends the converter.
+// A stop signal (SIGINT, SIGTERM, SIGHUP or SIGQUIT) while the converter writes its output ends it
+// as the signal would end any program, and leaves neither its temporary file nor any change to an
+// existing output behind. A second stop signal that comes while the first one's handler runs does
+// not run the handler again: one of the two ends the converter.
 TEST(ModelConverter, AStopSignalWhileWritingLeavesNoTemporaryFile) {
   const struct {
     const char* name;
@@ -748,7 +748,10 @@ TEST(ModelConverter, AStopSignalWhileWritingLeavesNoTemporaryFile) {
     bool outputExists;
   } cases[] = {{"SIGTERM, a new output", SIGTERM, 0, false},
                {"SIGINT, an existing output", SIGINT, 0, true},
-               {"SIGTERM, then SIGINT as its handler runs", SIGTERM, SIGINT, true}};
+               {"SIGHUP, a new output", SIGHUP, 0, false},
+               {"SIGQUIT, an existing output", SIGQUIT, 0, true},
+               {"SIGTERM, then SIGINT as its handler runs", SIGTERM, SIGINT, true},
+               {"SIGQUIT, then SIGHUP as its handler runs", SIGQUIT, SIGHUP, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = tempPath(std::string("interrupted-") + std::to_string(c.signal) + "-" +
