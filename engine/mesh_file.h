@@ -75,13 +75,18 @@ int readMeshFile(const std::string& path, MeshFileData& mesh);
 std::vector<unsigned char> encodeMeshFile(const MeshFileData& mesh, int vertexQuantisation,
                                           int texCoordQuantisation);
 
+// Why the mesh cannot be written with these quantisations ("" when it can): the file holds each
+// axis's range of the quantised values as a float, so a range too large for one (positions from
+// -3e38 to 3e38) cannot be written; it would read back as infinite or NaN coordinates.
+std::string quantisationProblem(const MeshFileData& mesh, int vertexQuantisation, int texCoordQuantisation);
+
 // Copies `count` bytes from `source` to buffer + position and advances position, when they lie
 // entirely below `bound`; otherwise copies nothing and returns false.
 bool appendBytes(unsigned char* buffer, const void* source, size_t& position, size_t count,
                  const size_t& bound);
 
-// Result codes of convertModel. kConvertNoModel and the last five are also why readAcModel refuses
-// a model.
+// Result codes of convertModel. kConvertNoModel and kConvertLineTooLong to kConvertMalformedLine are
+// also why readAcModel refuses a model.
 constexpr int kConvertOk = 0;
 constexpr int kConvertNoInput = 1;          // the input cannot be opened or read
 constexpr int kConvertNoModel = 2;          // no polygon object with a vertex count in the input
@@ -91,6 +96,7 @@ constexpr int kConvertTooManyVertices = 5;  // more vertices kept than AcModelLi
 constexpr int kConvertTooManyTriangles = 6; // more triangles than AcModelLimits::triangles
 constexpr int kConvertCutOff = 7;           // the input ends before all that its object declares
 constexpr int kConvertMalformedLine = 8;    // a line that is not what must stand in its place
+constexpr int kConvertCannotQuantise = 9;   // a range of values to quantise is too large for a float
 
 // What readAcModel takes at most. The input is read a line at a time and the mesh grows only by the
 // vertices and triangles it keeps, so these bound the converter's memory whatever the input's size:
@@ -123,25 +129,30 @@ struct AcModelRefusal {
 // (without the object's "kids" line) before the vertex lines its "numvert" line declares, before
 // the surfaces of its "numsurf" line or the corner lines of one of their "refs" lines, or with a
 // line of the object from "numvert" on, other than "kids", that has no line break; or when a line
-// from "numvert" on is malformed. From there on the object must be "numvert N", exactly N vertex
+// it reads is malformed. The object begins at the first "name" line with a quoted name; up to its
+// "crease" line only "loc" lines (three numbers) and the "crease" line (one number) are read, the
+// other header lines passed over. From there on the object must be "numvert N", exactly N vertex
 // lines of three numbers, then "kids" or "numsurf M" and exactly M surfaces, each a "SURF", a "mat"
 // and a "refs n" line and n corner lines of a vertex index below N and two numbers; then "kids" or
-// the end of the input. Counts are whole numbers; lines are told apart by their first word. A line
-// that is not what must stand in its place is malformed, as is a count that is not a whole number
-// and a corner that names a vertex not below N. A missing "loc" line gives location 0; a vertex no
+// the end of the input. Counts are whole numbers; every number is finite as a float (not "nan",
+// "inf" or beyond a float's range); lines are told apart by their first word. A line that is not
+// what must stand in its place is malformed, as is a count that is not a whole number and a corner
+// that names a vertex not below N. A missing "loc" line gives location 0; a vertex no
 // surface refers to gets texture coordinate (0, 0). A surface of 3 references becomes one triangle,
 // of 4 two triangles (r0, r1, r2), (r0, r2, r3); other surfaces are dropped. Each vertex keeps the
 // (u, v) of the last triangle corner using it.
 bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal = nullptr,
                  const AcModelLimits& limits = AcModelLimits());
 
-// Writes the mesh as C source text (static arrays; floats with six significant digits).
+// Writes the mesh as C source text that a C compiler takes: static arrays, floats with six
+// significant digits (of a finite float always finite: the largest is 3.40282e+38 so written), the
+// name with every character a C string literal cannot hold as it is escaped.
 void writeMeshSource(std::ostream& out, const MeshFileData& mesh);
 
 // The message of a convertModel result code ("" for kConvertOk).
 std::string convertErrorText(int code);
-// "<path>: <message of the code> (<reason>)": the output path for a failed write, else the input
-// path; without the brackets when `reason` is empty. The messages of the limits name them.
+// "<path>: <message of the code> (<reason>)": the output path for a failed write or values it cannot
+// hold quantised, else the input path; without the brackets when `reason` is empty. The messages of the limits name them.
 std::string convertFailureText(int code, const std::string& inPath, const std::string& outPath,
                                const std::string& reason);
 
@@ -151,7 +162,8 @@ std::string convertFailureText(int code, const std::string& inPath, const std::s
 // must be a regular file (it is opened without blocking); it is read as a stream, never held whole.
 int readModelFile(const std::string& inPath, MeshFileData& mesh, std::string* reason = nullptr);
 
-// Writes a model as convertModel does, from the mesh readModelFile read.
+// Writes a model as convertModel does, from the mesh readModelFile read: kConvertCannotQuantise
+// (with quantisationProblem as the reason) when a binary file cannot hold its quantised values.
 int writeConvertedModel(const MeshFileData& mesh, const std::string& outPath, int binary,
                         int vertexQuantisation, int texCoordQuantisation, std::string* reason = nullptr);
 

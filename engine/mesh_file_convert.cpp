@@ -1,4 +1,5 @@
 // Writing binary mesh files and converting AC3D text models into them or into C source text.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -90,9 +91,38 @@ void writeComponents(ImageWriter& out, const std::vector<float>& values, int str
   }
 }
 
+// Why values of `stride` components cannot be quantised: an axis whose range, which the file
+// stores as a float, is too large for one ("" when every range fits). `axes` names the components.
+std::string rangeProblem(const std::vector<float>& values, int stride, const char* what, const char* axes) {
+  float offset[3], size[3];
+  quantisationRange(values, stride, offset, size);
+  for (int a = 0; a < stride; ++a) {
+    if (std::isfinite(size[a])) continue;
+    float hi = values[size_t(a)];
+    for (size_t i = size_t(a); i < values.size(); i += size_t(stride)) hi = std::max(hi, values[i]);
+    std::ostringstream text;
+    text << axes[a] << " of the " << what << " runs from " << -offset[a] << " to " << hi << ", a range larger than a float holds";
+    return text.str();
+  }
+  return "";
+}
+
 size_t componentBytes(int quantisation) { return quantisation == 1 ? 2 : quantisation == 2 ? 1 : 4; }
 
 }  // namespace
+
+std::string quantisationProblem(const MeshFileData& mesh, int vertexQuantisation, int texCoordQuantisation) {
+  std::string problem;
+  if (vertexQuantisation == 1 || vertexQuantisation == 2) {
+    problem = rangeProblem(mesh.positions, 3, "positions", "xyz");
+  }
+  if (problem.empty() && (texCoordQuantisation == 1 || texCoordQuantisation == 2)) {
+    std::vector<float> tex(mesh.texCoords);
+    tex.resize(mesh.vertexCount() * 2, 0.0f);
+    problem = rangeProblem(tex, 2, "texture coordinates", "uv");
+  }
+  return problem;
+}
 
 std::vector<unsigned char> encodeMeshFile(const MeshFileData& mesh, int vertexQuantisation,
                                           int texCoordQuantisation) {
@@ -148,23 +178,6 @@ std::vector<unsigned char> encodeMeshFile(const MeshFileData& mesh, int vertexQu
 
 namespace {
 
-// Parses up to `count` numbers starting at `column` of the line (the keyword's length plus one
-// space); missing numbers are 0. Returns how many were parsed.
-int parseFloats(const std::string& line, size_t column, float* out, int count) {
-  for (int i = 0; i < count; ++i) out[i] = 0.0f;
-  if (column >= line.size()) return 0;
-  const char* p = line.c_str() + column;
-  int parsed = 0;
-  for (; parsed < count; ++parsed) {
-    char* end = nullptr;
-    float v = std::strtof(p, &end);
-    if (end == p) break;
-    out[parsed] = v;
-    p = end;
-  }
-  return parsed;
-}
-
 bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 // The first character at or after `p` that is not white space, or `end`.
@@ -215,8 +228,22 @@ bool parseNumbers(const char* p, const char* end, float* out, int count) {
   return isBlank(p, end);
 }
 
-bool contains(const std::string& line, const char* keyword) {
-  return line.find(keyword) != std::string::npos;
+// The numbers of a line that begins with a keyword: exactly `count` finite numbers after it (see
+// parseNumbers).
+bool parseKeywordNumbers(const std::string& line, float* out, int count) {
+  const char* end = line.c_str() + line.size();
+  return parseNumbers(skipWord(skipSpace(line.c_str(), end), end), end, out, count);
+}
+
+// The name of a "name" line: what stands between the quote after the keyword and the next quote
+// (or the end of the line). False when no quote follows the keyword.
+bool parseName(const std::string& line, std::string& name) {
+  const char* end = line.c_str() + line.size();
+  const char* p = skipSpace(skipWord(skipSpace(line.c_str(), end), end), end);
+  if (p == end || *p != '"') return false;
+  const char* close = std::find(p + 1, end, '"');
+  name.assign(p + 1, close);
+  return true;
 }
 
 struct Corner {
@@ -312,21 +339,24 @@ bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
            " declares";
   };
   std::string line;
-  // The object: the first name line that is not an "OBJECT poly" line.
+  // The object: the first name line.
   bool named = false;
   while (!named && lines.next(line)) {
-    if (contains(line, "OBJECT poly") || !contains(line, "name \"")) continue;
-    std::string rest = line.size() > 6 ? line.substr(6) : std::string();
-    mesh.name = rest.substr(0, rest.find('"'));
-    named = true;
+    named = firstWord(line) == "name" && parseName(line, mesh.name);
   }
-  // Location (optional) and crease (ends the object header).
+  // Location (optional) and crease (ends the object header); other header lines are passed over.
   bool creased = false;
   while (named && !creased && lines.next(line)) {
-    if (contains(line, "loc")) {
-      parseFloats(line, 4, mesh.location, 3);
-    } else if (contains(line, "crease")) {
-      parseFloats(line, 7, &mesh.creaseAngle, 1);
+    // A last line without its line break may have been cut short: the input ends before the header.
+    if (!lines.whole()) break;
+    const std::string word = firstWord(line);
+    if (word == "loc" && !parseKeywordNumbers(line, mesh.location, 3)) {
+      return malformed(" should be the object's location (loc and three numbers)");
+    }
+    if (word == "crease") {
+      if (!parseKeywordNumbers(line, &mesh.creaseAngle, 1)) {
+        return malformed(" should be the object's crease angle (crease and a number)");
+      }
       creased = true;
     }
   }
@@ -485,6 +515,26 @@ bool readAcModel(std::istream& in, MeshFileData& mesh, AcModelRefusal* refusal,
 
 namespace {
 
+// Bytes as the text of a C string literal: the backslash, the quote and every byte outside printable
+// ASCII are escaped (in octal, which takes at most three digits, so no following character joins
+// an escape), and so is every question mark, so that no "??/" makes a trigraph.
+std::string sourceString(const std::string& bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '"' || c == '?') {
+      text += '\\';
+      text += c;
+    } else if (byte < 0x20 || byte > 0x7e) {
+      const char octal[] = {'\\', char('0' + (byte >> 6)), char('0' + ((byte >> 3) & 7)), char('0' + (byte & 7))};
+      text.append(octal, sizeof octal);
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 // Rows of a C array: " { a, b, c }" separated by ",\n", the last one followed by "\n" only.
 template <typename T>
 void writeRows(std::ostream& out, const std::vector<T>& values, size_t stride) {
@@ -501,7 +551,7 @@ void writeRows(std::ostream& out, const std::vector<T>& values, size_t stride) {
 
 void writeMeshSource(std::ostream& out, const MeshFileData& mesh) {
   const size_t n = mesh.vertexCount(), m = mesh.triangleCount();
-  out << "static const char *objectName = \"" << mesh.name << "\";\n\n";
+  out << "static const char *objectName = \"" << sourceString(mesh.name) << "\";\n\n";
   out << "static float location[3] = { " << mesh.location[0] << ", " << mesh.location[1] << ", "
       << mesh.location[2] << " };\n\n";
   out << "static float creaseAngle = " << mesh.creaseAngle << ";\n\n";
@@ -533,6 +583,7 @@ std::string convertErrorText(int code) {
              " triangles the converter takes";
     case kConvertCutOff: return "the model file is cut off";
     case kConvertMalformedLine: return "the model file has a malformed line";
+    case kConvertCannotQuantise: return "the output file cannot hold the model's quantised values";
     default: return "";
   }
 }
@@ -567,7 +618,8 @@ class FileInput : public std::streambuf {
 
 std::string convertFailureText(int code, const std::string& inPath, const std::string& outPath,
                                const std::string& reason) {
-  std::string text = (code == kConvertWriteFailed ? outPath : inPath) + ": " + convertErrorText(code);
+  const bool aboutTheOutput = code == kConvertWriteFailed || code == kConvertCannotQuantise;
+  std::string text = (aboutTheOutput ? outPath : inPath) + ": " + convertErrorText(code);
   if (!reason.empty()) text += " (" + reason + ")";
   return text;
 }
@@ -604,6 +656,11 @@ int writeConvertedModel(const MeshFileData& mesh, const std::string& outPath, in
                         int vertexQuantisation, int texCoordQuantisation, std::string* reason) {
   std::string image;
   if (binary) {
+    const std::string problem = quantisationProblem(mesh, vertexQuantisation, texCoordQuantisation);
+    if (!problem.empty()) {
+      if (reason) *reason = problem;
+      return kConvertCannotQuantise;
+    }
     std::vector<unsigned char> bytes = encodeMeshFile(mesh, vertexQuantisation, texCoordQuantisation);
     if (bytes.empty()) {
       if (reason) *reason = "the model cannot be encoded";

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -161,9 +162,9 @@ TEST(ModelConverter, SourceTextOfATinyModelMatchesTheGoldenText) {
 }
 
 TEST(ModelConverter, HostileHeaderLinesAreRead) {
-  // A very long name and a very long keyword tail, no "loc" line.
+  // A very long name and a very long blank tail after the crease angle, no "loc" line.
   const std::string longName(5000, 'n');
-  const std::string text = "OBJECT poly\nname \"" + longName + "\"\ncrease 10 " + std::string(4000, '7') +
+  const std::string text = "OBJECT poly\nname \"" + longName + "\"\ncrease 10 " + std::string(4000, ' ') +
                            "\nnumvert 3\n0 0 0\n1 0 0\n0 1 0\nnumsurf 1\n"
                            "SURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 0 0\n2 0 0\nkids 0\n";
   MeshFileData mesh = parse(text);
@@ -175,6 +176,21 @@ TEST(ModelConverter, HostileHeaderLinesAreRead) {
   EXPECT_EQ(mesh.location[2], 0.0f);
   const std::vector<uint32_t> expected = {0, 1, 2};
   EXPECT_EQ(mesh.indices, expected);
+}
+
+// Header lines are told apart by their first word: a name, location or crease angle elsewhere in a
+// line (a URL, a texture path) is not one. Lines other than "name", "loc" and "crease" are passed over.
+TEST(ModelConverter, HeaderLinesAreToldApartByTheirFirstWord) {
+  const MeshFileData mesh = parse(
+      "OBJECT poly\nurl \"http://example.org/name \"other\"\"\n  name \"bone\"\nloc 1 2 3\n"
+      "url \"http://example.org/locations.html\"\ntexture \"creased.png\"\ntexrep 1 1\ncrease 30\n"
+      "numvert 3\n0 0 0\n1 0 0\n0 1 0\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 3\n0 0 0\n1 1 0\n2 0 1\nkids 0\n");
+  EXPECT_EQ(mesh.name, "bone");
+  EXPECT_EQ(mesh.location[0], 1.0f);
+  EXPECT_EQ(mesh.location[1], 2.0f);
+  EXPECT_EQ(mesh.location[2], 3.0f);
+  EXPECT_EQ(mesh.creaseAngle, 30.0f);
+  EXPECT_EQ(mesh.triangleCount(), 1u);
 }
 
 // A model whose file ends before what its object declares is refused, with what it lacks: the input
@@ -596,6 +612,107 @@ std::string editLine(const std::string& text, int number, LineEdit edit, const s
 
 }  // namespace
 
+namespace {
+
+// A triangle whose first two vertices have x `x0` and `x1` and texture coordinate u `u0` and `u1`.
+std::string triangleModel(const std::string& name, const std::string& x0, const std::string& x1,
+                          const std::string& u0, const std::string& u1) {
+  return "OBJECT poly\nname \"" + name + "\"\ncrease 30\nnumvert 3\n" + x0 + " 0 0\n" + x1 +
+         " 1.17549e-38 0\n0 1 0\nnumsurf 1\nSURF 0x10\nmat 0\nrefs 3\n0 " + u0 + " 0\n1 " + u1 +
+         " 0\n2 0 1\nkids 0\n";
+}
+
+}  // namespace
+
+// The C source text is C that a compiler takes in its strictest standard mode, trigraphs and all,
+// and holds the model's name byte for byte whatever it is: a backslash before the closing quote, a
+// trigraph, control characters, bytes beyond ASCII; the largest and smallest floats stay finite.
+TEST(ModelConverter, SourceTextCompilesAndKeepsTheName) {
+  const std::string names[] = {"a\\", "?\?/", "?\?=x?\?'??", "tab\there", "cr\r", "Kn\xc3\xb6" "chel",
+                               "\x01\x1f\x7f\xff", "100%d\\n", "*/ // \\0", ""};
+  const std::string folder = scratchFilePath("source_text");
+  mkdir(folder.c_str(), 0755);
+  const std::string in = folder + "/m.ac", source = folder + "/m.c", program = folder + "/m";
+  const std::string main =
+      "#include <math.h>\n#include <stdio.h>\n#include <string.h>\n"
+      "#include \"m.c\"\n"
+      "int main(void) {\n"
+      "  int finite = isfinite(location[0]) && isfinite(location[1]) && isfinite(location[2]) &&\n"
+      "               isfinite(creaseAngle) && numTriangles == 1 && triangleIndices[0][2] == 2;\n"
+      "  int i;\n"
+      "  for (i = 0; i < numVert; ++i) {\n"
+      "    finite = finite && isfinite(vertices[i][0]) && isfinite(vertices[i][1]) && isfinite(vertices[i][2]) &&\n"
+      "             isfinite(verticeTextureCoords[i][0]) && isfinite(verticeTextureCoords[i][1]);\n"
+      "  }\n"
+      "  fwrite(objectName, 1, strlen(objectName), stdout);\n"
+      "  printf(\"|%d %g %g\", finite, vertices[0][0], vertices[1][0]);\n"
+      "  return 0;\n"
+      "}\n";
+  std::ofstream(folder + "/main.c") << main;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(testing::PrintToString(name));
+    std::ofstream(in) << triangleModel(name, "3.4028235e38", "-3.4028235e38", "1e-45", "0");
+    ProgramResult result =
+        runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_convert", {"-source", in, source}, "", {}}, 10000);
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    result = runCommand({"cc",
+                         {"-std=c99", "-pedantic-errors", "-Wall", "-Werror", "-o", program, folder + "/main.c", "-lm"},
+                         "", {}},
+                        30000);
+    ASSERT_EQ(result.exitCode, 0) << result.err << readFile(source);
+    result = runCommand({program, {}, "", {}}, 10000);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, name + "|1 3.40282e+38 -3.40282e+38");
+  }
+}
+
+// A quantised file stores the range of each axis as a float: positions or texture coordinates whose
+// range is larger than a float holds are refused, naming the axis, and the output stays as it was.
+// As floats, or within a float's range, they convert and read back finite.
+TEST(ModelConverter, CommandLineRefusesQuantisingARangeLargerThanAFloat) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string model;
+    std::string reason;  // empty: converted
+  } cases[] = {
+      {"16-bit positions", {"-positions", "1"}, triangleModel("x", "3e38", "-3e38", "0", "1"),
+       "x of the positions runs from -3e+38 to 3e+38, a range larger than a float holds"},
+      {"8-bit positions", {"-positions", "2"}, triangleModel("x", "-3e38", "3e38", "0", "1"),
+       "x of the positions runs from -3e+38 to 3e+38, a range larger than a float holds"},
+      {"16-bit texture coordinates", {"-texcoords", "1"}, triangleModel("x", "0", "1", "3e38", "-3e38"),
+       "u of the texture coordinates runs from -3e+38 to 3e+38, a range larger than a float holds"},
+      {"float positions", {"-positions", "0", "-texcoords", "2"}, triangleModel("x", "3e38", "-3e38", "0", "1"), ""},
+      {"16-bit positions within a float's range", {"-positions", "1", "-texcoords", "1"},
+       triangleModel("x", "1.7e38", "-1.7e38", "1.7e38", "-1.7e38"), ""},
+  };
+  const std::string in = scratchFilePath("ranges.ac"), out = scratchFilePath("ranges.a3d");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(in) << c.model;
+    std::ofstream(out) << "keep me";
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {in, out});
+    const ProgramResult result =
+        runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_convert", arguments, "", {}}, 10000);
+    if (c.reason.empty()) {
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      MeshFileData back;
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(readMeshFile(out, back), 0);
+      testing::internal::GetCapturedStdout();
+      for (float v : back.positions) EXPECT_TRUE(std::isfinite(v)) << v;
+      for (float v : back.texCoords) EXPECT_TRUE(std::isfinite(v)) << v;
+    } else {
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(result.err, "velmora_convert: " + out + ": the output file cannot hold the model's quantised values (" +
+                                c.reason + ")\n");
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(readFile(out), "keep me");
+    }
+  }
+}
+
 // One malformed line, from the object's vertex count on, is refused with exit code 2 and the line's
 // number and what should stand there; the output stays as it was. Without the edit the model converts.
 TEST(ModelConverter, CommandLineRefusesAMalformedLine) {
@@ -606,6 +723,18 @@ TEST(ModelConverter, CommandLineRefusesAMalformedLine) {
     std::string with;
     std::string detail;
   } cases[] = {
+      {"a location that is not a number", 4, LineEdit::Replace, "loc nan 0 0\ncrease 45",
+       "line 4 should be the object's location (loc and three numbers)"},
+      {"a location too large for a float", 4, LineEdit::Replace, "loc 0 0 1e40\ncrease 45",
+       "line 4 should be the object's location (loc and three numbers)"},
+      {"a location of two numbers", 4, LineEdit::Replace, "loc 1 2\ncrease 45",
+       "line 4 should be the object's location (loc and three numbers)"},
+      {"an infinite crease angle", 4, LineEdit::Replace, "crease inf",
+       "line 4 should be the object's crease angle (crease and a number)"},
+      {"a crease angle that is a word", 4, LineEdit::Replace, "crease abc",
+       "line 4 should be the object's crease angle (crease and a number)"},
+      {"a crease angle followed by a number too large for a float", 4, LineEdit::Replace,
+       "crease 10 " + std::string(4000, '7'), "line 4 should be the object's crease angle (crease and a number)"},
       {"a vertex count that is a word", 5, LineEdit::Replace, "numvert abc",
        "line 5: the numvert count is not a whole number"},
       {"a negative vertex count", 5, LineEdit::Replace, "numvert -5", "line 5: the numvert count is not a whole number"},
@@ -650,6 +779,8 @@ TEST(ModelConverter, CommandLineRefusesAMalformedLine) {
       {"a corner index that is not whole", 15, LineEdit::Replace, "1.5 1 0",
        "line 15 should be corner 2 of the 4 the refs line of surface 1 declares (a vertex index and two numbers)"},
       {"an infinite texture coordinate", 15, LineEdit::Replace, "1 -inf 0",
+       "line 15 should be corner 2 of the 4 the refs line of surface 1 declares (a vertex index and two numbers)"},
+      {"a corner index that is not whole, then one number", 15, LineEdit::Replace, "1.5 1",
        "line 15 should be corner 2 of the 4 the refs line of surface 1 declares (a vertex index and two numbers)"},
       {"a corner without its v", 15, LineEdit::Replace, "1 1",
        "line 15 should be corner 2 of the 4 the refs line of surface 1 declares (a vertex index and two numbers)"},
