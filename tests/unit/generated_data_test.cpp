@@ -435,7 +435,15 @@ TEST(GeneratedData, TheGeneratorRefusesAFolderItCannotWriteInAtOnce) {
   const std::string plain = scratchFilePath("plain_file"), closed = scratchFilePath("closed_folder");
   std::ofstream(plain) << "keep me";
   mkdir(closed.c_str(), 0555);
-  const std::string data = std::string(VELMORA_SOURCE_DIR) + "/data";
+  // Copies of the model sources that anyone may read: the source tree may lie where "nobody" cannot.
+  const std::string data = scratchFilePath("model_sources_anyone_may_read");
+  mkdir(data.c_str(), 0755);
+  chmod(data.c_str(), 0755);
+  for (const char* name : {"cube", "cubec", "boney"}) {
+    const std::string copy = data + "/" + name + ".ac";
+    std::ofstream(copy) << readFile(std::string(VELMORA_SOURCE_DIR) + "/data/" + name + ".ac");
+    chmod(copy.c_str(), 0644);
+  }
   const struct {
     std::string folder;
     std::string watched;  // what must stay as it was
@@ -535,40 +543,57 @@ std::set<std::string> entriesOf(const std::string& folder) {
 
 }  // namespace
 
+namespace {
+
+// A group of the generator and the files it writes, in the order it writes them.
+struct GroupFiles {
+  std::string group;
+  std::vector<std::string> inputs;  // the arguments after the folder
+  std::string runFolder;            // where the build puts the group's files
+  std::vector<std::string> files;
+};
+
+std::vector<GroupFiles> groupFiles() {
+  return {
+      {"images", {kFont}, "images",
+       {"tarvish.png", "tarvishnoiseb.png", "solidnoisebump.png", "black.png", "white.png", "bill.png",
+        "billbig.png", "bill_d2c_holes.png", "corvane.png", "ek.png", "ZEPH512.png", "ZEPH512b.png",
+        "noisis2.png", "noisis5.png", "oj.png", "uz.png"}},
+      {"fonts", {kFont}, "images", {"fonge3bb.png", "font2.png"}},
+      {"bitmaps", {kFont}, "resources", {"bitmap1012.bmp", "bitmap1013.bmp"}},
+      {"models", {std::string(VELMORA_SOURCE_DIR) + "/data"}, "models", {"cube.a3d", "cubec.a3d", "boney.a3d"}},
+      {"music", {}, "music", {"velmora.mp3"}},
+  };
+}
+
+// The message of a group that cannot write `path`; the models group reports as the model converter does.
+std::string cannotWrite(const std::string& group, const std::string& path, const std::string& reason) {
+  return group == "models" ? "velmora_datagen: " + path + ": the output file cannot be written (" + reason + ")\n"
+                           : "velmora_datagen: cannot write " + path + " (" + reason + ")\n";
+}
+
+}  // namespace
+
 // A group stops at the first file it cannot write (here one past a size limit, as on a full disk):
 // the files before it are written whole, that file and those after it not at all, no temporary file
 // is left, and the message names the file and the system's reason. The limits are chosen against the
 // sizes of the build's files so that a file that would fit follows the one that does not.
 TEST(GeneratedData, AGroupStopsAtTheFirstFileItCannotWriteAndLeavesNoPartOfIt) {
-  const struct {
-    std::string group;
-    std::vector<std::string> inputs;  // the arguments after the folder
-    std::string runFolder;            // where the build puts the group's files
-    std::vector<std::string> files;   // in the order the group writes them
-    rlim_t maxFileBytes;
-  } groups[] = {
-      {"images", {kFont}, "images",
-       {"tarvish.png", "tarvishnoiseb.png", "solidnoisebump.png", "black.png", "white.png", "bill.png",
-        "billbig.png", "bill_d2c_holes.png", "corvane.png", "ek.png", "ZEPH512.png", "ZEPH512b.png",
-        "noisis2.png", "noisis5.png", "oj.png", "uz.png"},
-       75000},
-      {"fonts", {kFont}, "images", {"fonge3bb.png", "font2.png"}, 60000},
-      {"bitmaps", {kFont}, "resources", {"bitmap1012.bmp", "bitmap1013.bmp"}, 100000},
-      {"models", {std::string(VELMORA_SOURCE_DIR) + "/data"}, "models", {"cube.a3d", "cubec.a3d", "boney.a3d"}, 2000},
-      {"music", {}, "music", {"velmora.mp3"}, 1000000},
-  };
-  for (const auto& g : groups) {
+  const std::map<std::string, rlim_t> maxFileBytes = {
+      {"images", 75000}, {"fonts", 60000}, {"bitmaps", 100000}, {"models", 2000}, {"music", 1000000}};
+  for (const GroupFiles& g : groupFiles()) {
     SCOPED_TRACE(g.group);
     const std::string folder = freshScratchFilePath("limited_" + g.group);
     std::vector<std::string> arguments = {g.group, folder};
     arguments.insert(arguments.end(), g.inputs.begin(), g.inputs.end());
-    ProgramResult result = runGeneratorWithFileSizeLimit(arguments, g.maxFileBytes);
+    const rlim_t limit = maxFileBytes.at(g.group);
+    ProgramResult result = runGeneratorWithFileSizeLimit(arguments, limit);
 
     std::map<std::string, std::string> written;
     std::string failing;
     for (const std::string& name : g.files) {
       const std::string built = readFile(kRun + "/" + g.runFolder + "/" + name);
-      if (built.size() > g.maxFileBytes) {
+      if (built.size() > limit) {
         failing = name;
         break;
       }
@@ -578,14 +603,40 @@ TEST(GeneratedData, AGroupStopsAtTheFirstFileItCannotWriteAndLeavesNoPartOfIt) {
     const std::string failingPath = folder + "/" + failing;
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1);
-    // The models group reports as the model converter does.
-    EXPECT_EQ(result.err, g.group == "models"
-                              ? "velmora_datagen: " + failingPath + ": the output file cannot be written (File too large)\n"
-                              : "velmora_datagen: cannot write " + failingPath + " (File too large)\n");
+    EXPECT_EQ(result.err, cannotWrite(g.group, failingPath, "File too large"));
     std::set<std::string> expectedEntries;
     for (const auto& [name, bytes] : written) expectedEntries.insert(name);
     EXPECT_EQ(entriesOf(folder), expectedEntries);
     for (const auto& [name, bytes] : written) EXPECT_TRUE(readFile(folder + "/" + name) == bytes) << name;
+  }
+}
+
+// Whichever of its files a group cannot write (here a folder stands in its place), the group stops
+// there: the files before it are written whole, none after it, and the message names it. The music
+// group writes one file, which the test above makes fail.
+TEST(GeneratedData, AGroupStopsAtWhicheverFileItCannotWrite) {
+  for (const GroupFiles& g : groupFiles()) {
+    for (size_t failing = 0; failing < g.files.size() && g.group != "music"; ++failing) {
+      SCOPED_TRACE(g.group + " " + g.files[failing]);
+      const std::string folder = freshScratchFilePath("blocked_" + g.group);
+      ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+      const std::string blocked = folder + "/" + g.files[failing];
+      ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0);
+      const std::string before = describePath(blocked);
+      std::vector<std::string> arguments = {g.group, folder};
+      arguments.insert(arguments.end(), g.inputs.begin(), g.inputs.end());
+      const ProgramResult result = runCommand(generatorLaunch(arguments), 30000);
+      EXPECT_FALSE(result.timedOut);
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.err, cannotWrite(g.group, blocked, "a folder"));
+      const std::set<std::string> expectedEntries(g.files.begin(), g.files.begin() + long(failing) + 1);
+      EXPECT_EQ(entriesOf(folder), expectedEntries);
+      for (size_t i = 0; i < failing; ++i) {
+        EXPECT_TRUE(readFile(folder + "/" + g.files[i]) == readFile(kRun + "/" + g.runFolder + "/" + g.files[i]))
+            << g.files[i];
+      }
+      EXPECT_EQ(describePath(blocked), before) << "the folder in the way is left as it was";
+    }
   }
 }
 
