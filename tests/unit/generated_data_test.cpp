@@ -354,10 +354,10 @@ TEST(GeneratedData, TheCommandLineConverterWritesTheSameMeshes) {
   const std::string out = testOutputDir() + "/generated_data_cube.a3d";
   ProgramResult result = runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_convert",
                                      {std::string(VELMORA_SOURCE_DIR) + "/data/cube.ac", out}, "", {}},
-                                    20000);
+                                    10000);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(readFile(out), readFile(kRun + "/models/cube.a3d"));
-  result = runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_convert", {"-positions", "7", "a", "b"}, "", {}}, 20000);
+  result = runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_convert", {"-positions", "7", "a", "b"}, "", {}}, 10000);
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.err.find("usage"), std::string::npos);
 }
@@ -372,7 +372,7 @@ ProgramLaunch generatorLaunch(const std::vector<std::string>& arguments) {
 }
 
 ProgramResult runGenerator(const std::vector<std::string>& arguments) {
-  return runCommand(generatorLaunch(arguments), 120000);
+  return runCommand(generatorLaunch(arguments), 30000);
 }
 
 }  // namespace
@@ -461,7 +461,7 @@ TEST(GeneratedData, TheGeneratorRefusesAFolderItCannotWriteInAtOnce) {
       std::vector<std::string> arguments = {group[0], f.folder};
       arguments.insert(arguments.end(), group.begin() + 1, group.end());
       const std::string before = describePath(f.watched);
-      ProgramResult result = runCommand(withoutRootPrivileges(generatorLaunch(arguments)), 120000);
+      ProgramResult result = runCommand(withoutRootPrivileges(generatorLaunch(arguments)), 20000);
       EXPECT_EQ(result.exitCode, 1);
       EXPECT_EQ(result.err, "velmora_datagen: cannot write in " + f.folder + " (" + f.reason + ")\n");
       EXPECT_EQ(result.out, "");
@@ -526,7 +526,7 @@ ProgramResult runGeneratorWithFileSizeLimit(const std::vector<std::string>& argu
   RunningProgram generator(generatorLaunch(arguments));
   setrlimit(RLIMIT_FSIZE, &own);
   sigaction(SIGXFSZ, &previous, nullptr);
-  return generator.wait(120000);
+  return generator.wait(60000);
 }
 
 std::set<std::string> entriesOf(const std::string& folder) {
@@ -676,7 +676,7 @@ TEST(GeneratedData, AStopSignalEndsTheGeneratorLeavingNoTemporaryFile) {
     std::vector<std::string> command = {std::string(VELMORA_BIN_DIR) + "/velmora_datagen", c.arguments[0], folder};
     command.insert(command.end(), c.arguments.begin() + 1, c.arguments.end());
 
-    const SignalledRun run = runSignalledAt(command, c.moment, c.signal, 0, folder, 120000);
+    const SignalledRun run = runSignalledAt(command, c.moment, c.signal, 0, folder, 60000);
     ASSERT_TRUE(run.sent) << "the generator ended before the moment came";
     EXPECT_FALSE(run.timedOut);
     const bool writing = c.moment == SignalMoment::AtFirstFlush;

@@ -353,7 +353,7 @@ ProgramResult runConverter(const std::vector<std::string>& arguments) {
   ProgramLaunch launch;
   launch.path = std::string(VELMORA_BIN_DIR) + "/velmora_convert";
   launch.arguments = arguments;
-  return runCommand(withoutRootPrivileges(launch), 30000);
+  return runCommand(withoutRootPrivileges(launch), 10000);
 }
 
 }  // namespace
@@ -368,6 +368,7 @@ TEST(ModelConverter, CommandLineLeavesWhatItCannotReplace) {
   mkdir(root.c_str(), 0755);
   mkdir(open.c_str(), 0755);
   mkdir(closed.c_str(), 0755);
+  chmod(root.c_str(), 0755);  // whatever the umask: the converter may run as "nobody"
   const std::string in = root + "/fixture.ac";
   std::ofstream(in) << kFixture;
   chmod(in.c_str(), 0644);
@@ -424,7 +425,7 @@ TEST(ModelConverter, ANamedPipeAsInputIsRefusedWithoutBlocking) {
     std::string reason;
     EXPECT_EQ(convertModel(input, out, 1, 0, 0, &reason), kConvertNoInput);
     EXPECT_EQ(reason, "not a regular file");
-    ProgramResult result = runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_convert", {input, out}, "", {}}, 20000);
+    ProgramResult result = runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_convert", {input, out}, "", {}}, 10000);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, "velmora_convert: " + input + ": the model file cannot be opened (not a regular file)\n");
@@ -553,7 +554,7 @@ TEST(ModelConverter, CommandLineRefusesInputsBeyondItsLimitsOrCutOff) {
     std::ofstream(in) << c.text;
     std::ofstream(out) << "keep me";
     ProgramResult result =
-        runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_convert", {in, out}, "", {}}, 120000);
+        runCommand({std::string(VELMORA_BIN_DIR) + "/velmora_convert", {in, out}, "", {}}, 30000);
     if (c.message.empty()) {
       EXPECT_EQ(result.exitCode, 0) << result.err;
       MeshFileData back;
@@ -794,7 +795,7 @@ TEST(ModelConverter, CommandLineRefusesAMalformedLine) {
   const std::string in = scratchFilePath("malformed.ac"), out = scratchFilePath("malformed.a3d");
   std::ofstream(in) << kSquare;
   const std::string converter = std::string(VELMORA_BIN_DIR) + "/velmora_convert";
-  ProgramResult result = runCommand({converter, {in, out}, "", {}}, 30000);
+  ProgramResult result = runCommand({converter, {in, out}, "", {}}, 10000);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   MeshFileData back;
   ASSERT_EQ(readMeshFile(out, back), 0);
@@ -803,7 +804,7 @@ TEST(ModelConverter, CommandLineRefusesAMalformedLine) {
     SCOPED_TRACE(c.name);
     std::ofstream(in) << editLine(kSquare, c.line, c.edit, c.with);
     std::ofstream(out) << "keep me";
-    result = runCommand({converter, {in, out}, "", {}}, 30000);
+    result = runCommand({converter, {in, out}, "", {}}, 10000);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, "velmora_convert: " + in + ": the model file has a malformed line (" + c.detail + ")\n");
     EXPECT_EQ(result.out, "");
@@ -894,7 +895,7 @@ TEST(ModelConverter, AStopSignalWhileWritingLeavesNoTemporaryFile) {
     const std::string before = describePath(folder) + describePath(out);
 
     const SignalledRun run = runSignalledAt({std::string(VELMORA_BIN_DIR) + "/velmora_convert", in, out},
-                                            SignalMoment::AtFirstFlush, c.signal, c.meanwhile, folder, 30000);
+                                            SignalMoment::AtFirstFlush, c.signal, c.meanwhile, folder, 10000);
     ASSERT_TRUE(run.sent) << "the converter ended before it flushed its output";
     EXPECT_EQ(run.hiddenThen.size(), 1u) << "the temporary file beside the output as the signal came";
     EXPECT_EQ(run.removals, 1) << "the handler runs once";
