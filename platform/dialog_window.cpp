@@ -9,8 +9,8 @@
 
 #include "platform/dialog_font.h"
 #include "platform/dialog_painter.h"
-#include "platform/scoped_environment.h"
 #include "platform/stop_request.h"
+#include "platform/window_centring.h"
 
 namespace dialog {
 
@@ -136,18 +136,13 @@ bool WindowDialog::open() {
   }
   if (const SDL_VideoInfo* info = SDL_GetVideoInfo()) setScreenSize(info->current_w, info->current_h);
   const Rect client = clientPixels(dialogTemplate());
-  if (dialogTemplate().hasStyle("centre")) {
-    // Only this window is centred, not the ones opened after it.
-    ScopedEnvironment centred("SDL_VIDEO_CENTERED", "center");
-    screen_ = SDL_SetVideoMode(client.width, client.height, 0, SDL_SWSURFACE);
-  } else {
-    screen_ = SDL_SetVideoMode(client.width, client.height, 0, SDL_SWSURFACE);
-  }
+  screen_ = SDL_SetVideoMode(client.width, client.height, 0, SDL_SWSURFACE);
   if (!screen_) {
     std::cerr << "Error: Unable to open the dialog window: " << SDL_GetError() << std::endl;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  if (dialogTemplate().hasStyle("centre")) centreVideoWindow();
   SDL_WM_SetCaption(dialogTemplate().caption.c_str(), dialogTemplate().caption.c_str());
   SDL_ShowCursor(SDL_ENABLE);
 

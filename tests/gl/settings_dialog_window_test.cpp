@@ -19,9 +19,9 @@
 #include "framework/settings_dialog.h"
 #include "framework/startup_settings.h"
 #include "platform/dialog_window.h"
-#include "platform/scoped_environment.h"
 #include "support/font_config.h"
 #include "support/run_program.h"
+#include "support/scoped_environment.h"
 #include "support/settings_dialog_driver.h"
 #include "support/x_server.h"
 #include "support/x_window.h"
@@ -224,6 +224,11 @@ TEST(SettingsDialogWindow, MouseAndKeyboardChooseTheSettings) {
                                      kTimeoutMs);
     writeTestPicture("settings_dialog_window_opened", first);
     ASSERT_EQ(first.width, 342);
+    // Once drawn, centred on the 1024 x 768 screen, and so asked of a window manager.
+    const WindowPlacement placement = windowPlacement(window);
+    EXPECT_EQ((std::vector<int>{placement.x, placement.y}), (std::vector<int>{341, 272}));
+    EXPECT_TRUE(placement.positionHinted);
+    EXPECT_EQ((std::vector<int>{placement.hintedX, placement.hintedY}), (std::vector<int>{341, 272}));
     for (auto [x, y] : {std::pair{5, 5}, {171, 20}, {330, 150}, {20, 185}, {300, 60}}) {
       const uint8_t* p = first.at(x, y);
       const uint8_t* b = &background->rgb[(size_t(y) * background->width + x) * 3];
@@ -517,15 +522,14 @@ TEST(SettingsDialogWindow, WorksWithoutFontAndBitmap) {
 }
 
 TEST(SettingsDialogWindow, NoDisplayMeansNoDialog) {
-  const char* display = getenv("DISPLAY");
-  std::string saved = display ? display : "";
-  setenv("DISPLAY", ":31999", 1);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
   testing::internal::CaptureStderr();
-  int result = dialog::runDialogWindow(settingsDialogTemplate(), settingsDialogProc, withBitmaps());
+  int result = 0;
+  {
+    ScopedEnvironment display("DISPLAY", ":31999");
+    ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
+    result = dialog::runDialogWindow(settingsDialogTemplate(), settingsDialogProc, withBitmaps());
+  }
   std::string err = testing::internal::GetCapturedStderr();
-  setenv("DISPLAY", saved.c_str(), 1);
-  unsetenv("SDL_VIDEODRIVER");
   EXPECT_EQ(result, -1);
   EXPECT_EQ(err.find("Error: Unable to open the dialog window: "), 0u) << err;
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);

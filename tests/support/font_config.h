@@ -13,7 +13,7 @@ struct FontCopy {
 
 // Writes a fontconfig configuration named `name` whose only font folder is a new folder under the
 // scratch folder, holding copies of `fontFiles`, and returns the configuration file's path. Its
-// cache lives beside it. Point FONTCONFIG_FILE at it (platform/scoped_environment.h) to use it.
+// cache lives beside it. Point FONTCONFIG_FILE at it (support/scoped_environment.h) to use it.
 std::string writeFontConfig(const std::string& name, const std::vector<FontCopy>& fontFiles);
 // The font folder of the configuration `name`.
 std::string fontConfigFolder(const std::string& name);

@@ -115,6 +115,25 @@ WindowSize windowSize(unsigned long window) {
   return size;
 }
 
+WindowPlacement windowPlacement(unsigned long window) {
+  WindowPlacement placement;
+  DisplayConnection c;
+  if (!c.display) return placement;
+  Window child = None;
+  if (!XTranslateCoordinates(c.display, window, DefaultRootWindow(c.display), 0, 0, &placement.x, &placement.y,
+                             &child)) {
+    return {};
+  }
+  XSizeHints hints = {};
+  long supplied = 0;
+  if (XGetWMNormalHints(c.display, window, &hints, &supplied) && (hints.flags & USPosition)) {
+    placement.positionHinted = true;
+    placement.hintedX = hints.x;
+    placement.hintedY = hints.y;
+  }
+  return placement;
+}
+
 std::vector<unsigned long> fullScreenWindows() {
   std::vector<unsigned long> result;
   DisplayConnection c;

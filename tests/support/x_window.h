@@ -14,12 +14,22 @@ struct WindowSize {
   int height = 0;
 };
 
+// Where a top-level window lies on the screen, and the position it gives the window manager in its
+// size hints (USPosition).
+struct WindowPlacement {
+  int x = 0, y = 0;
+  bool positionHinted = false;
+  int hintedX = 0, hintedY = 0;
+};
+
 // The top-level windows whose _NET_WM_PID is `pid` (SDL sets it on its window), in stacking order.
 std::vector<unsigned long> windowsOfProcess(pid_t pid);
 // Polls for a window of `pid` for up to `timeoutMs`; 0 when none appears.
 unsigned long waitForWindow(pid_t pid, int timeoutMs);
 // The window's size; zeros when it does not exist.
 WindowSize windowSize(unsigned long window);
+// The window's placement; zeros when it does not exist.
+WindowPlacement windowPlacement(unsigned long window);
 // The mapped top-level windows that cover the whole screen (a full-screen SDL window), in stacking
 // order. Another test's windows are among them on a shared display: use it on a display of the
 // test's own.

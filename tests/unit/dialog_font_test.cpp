@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/dialog_font.h"
-#include "platform/scoped_environment.h"
 #include "support/font_config.h"
+#include "support/scoped_environment.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// An environment variable set for the lifetime of an object; the old value (or its absence) comes
-// back afterwards.
+// Test support: an environment variable set for the lifetime of an object; the old value (or its
+// absence) comes back afterwards. Both changes must come while the test program has a single thread
+// (support/single_threaded_environment.cpp).
 #pragma once
 
 #include <cstdlib>
