@@ -26,18 +26,21 @@ Uint32 videoModeFlags(int width, bool fullscreen) {
   return SDL_DOUBLEBUF | SDL_OPENGL | SDL_HWSURFACE;
 }
 
+// OpenGL windows exist only through SDL's X11 driver. Unless the user chose a driver, that driver
+// is the only one tried, so that without an X display SDL_Init fails plainly instead of falling
+// back to a text-mode driver that writes terminal escape codes to standard output. SDL reads the
+// choice from the environment, which is set here once, as the program starts, before any thread
+// exists: a change of the environment while another thread reads it (Xlib does whenever it opens a
+// display) can make that thread walk a freed array.
+[[maybe_unused]] const bool x11DriverChosen = setenv("SDL_VIDEODRIVER", "x11", 0) == 0;
+
 // SDL_Init, tried a few times: an X server that is still closing a client's earlier connection
 // (a program's probe window, say) can drop a new connection at once, and that passes in moments.
 //
 // SDL's crash handler ("parachute") is left out: it calls SDL_Quit inside the signal handler, which
 // can deadlock in Xlib and leave a frozen full-screen window; without it a fatal signal ends the
 // process at once with its default action. The ordinary exit paths still shut SDL down.
-//
-// OpenGL windows exist only through SDL's X11 driver. Unless the user chose a driver, that driver
-// is the only one tried, so that without an X display SDL_Init fails plainly instead of falling
-// back to a text-mode driver that writes terminal escape codes to standard output.
 bool initSdl() {
-  setenv("SDL_VIDEODRIVER", "x11", 0);
   constexpr int kAttempts = 4;
   for (int attempt = 1;; ++attempt) {
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) >= 0) return true;

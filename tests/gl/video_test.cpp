@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/video.h"
+#include "support/scoped_environment.h"
 
 TEST(Video, OpensTheWindowWithItsInitialState) {
   ASSERT_EQ(initVideo("Velmora test", 96, 64, 96, 64, 32, false, false), kVideoOk);
@@ -82,12 +83,14 @@ TEST(Video, WidthOneOpensTheFramelessProbeWindow) {
 }
 
 TEST(Video, FailedWindowReportsAndShutsSdlDown) {
-  // An OpenGL window needs a display: the dummy video driver has none.
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
   testing::internal::CaptureStderr();
-  int result = initVideo("none", 64, 48, 64, 48, 32, false, false);
+  int result = 0;
+  {
+    // An OpenGL window needs a display: the dummy video driver has none.
+    ScopedEnvironment driver("SDL_VIDEODRIVER", "dummy");
+    result = initVideo("none", 64, 48, 64, 48, 32, false, false);
+  }
   std::string err = testing::internal::GetCapturedStderr();
-  unsetenv("SDL_VIDEODRIVER");
   EXPECT_EQ(result, kVideoNoWindow);
   EXPECT_FALSE(videoIsOpen());
   EXPECT_EQ(err.rfind("Error: Unable to create OpenGL screen:", 0), 0u) << err;
