@@ -2,6 +2,7 @@
 // how much sound has been consumed), then briefly against the real-time outputs.
 #include "platform/music.h"
 #include "support/mp3_fixture.h"
+#include "support/scoped_environment.h"
 #include "support/scratch_files.h"
 
 #include <gtest/gtest.h>
@@ -213,25 +214,6 @@ TEST(MusicPosition, TheSilentOutputRunsAtRealTimeAndPauseFreezesIt) {
   EXPECT_GT(player.position(), 2600u);
 }
 
-// Sets SDL_AUDIODRIVER for the life of the object and puts the previous value back.
-class AudioDriver {
- public:
-  explicit AudioDriver(const char* name) {
-    const char* saved = std::getenv("SDL_AUDIODRIVER");
-    hadValue_ = saved != nullptr;
-    if (saved) previous_ = saved;
-    setenv("SDL_AUDIODRIVER", name, 1);
-  }
-  ~AudioDriver() {
-    if (hadValue_) setenv("SDL_AUDIODRIVER", previous_.c_str(), 1);
-    else unsetenv("SDL_AUDIODRIVER");
-  }
-
- private:
-  bool hadValue_ = false;
-  std::string previous_;
-};
-
 music::OutputType outputOf(const Player& player) {
   music::OutputType output = music::OutputType::Manual;
   EXPECT_EQ(music::systemGetOutput(player.system, &output), music::Ok);
@@ -239,7 +221,7 @@ music::OutputType outputOf(const Player& player) {
 }
 
 TEST(MusicPosition, WithoutAnAudioDeviceTheSilentOutputStandsIn) {
-  AudioDriver driver("no-such-audio-driver");
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "no-such-audio-driver");
   {
     Player player(music::OutputType::Automatic, 1.0);
     EXPECT_EQ(outputOf(player), music::OutputType::Silent);
@@ -259,7 +241,7 @@ TEST(MusicPosition, WithoutAnAudioDeviceTheSilentOutputStandsIn) {
 }
 
 TEST(MusicPosition, SdlsDummyDriverGivesTheExactSilentClockOrTheDeviceWhenAskedFor) {
-  AudioDriver driver("dummy");
+  ScopedEnvironment driver("SDL_AUDIODRIVER", "dummy");
   {
     Player player(music::OutputType::Automatic, 1.0);
     EXPECT_EQ(outputOf(player), music::OutputType::Silent);
