@@ -9,7 +9,11 @@ class ServerMessages {
  public:
   // Makes the pipe; false with errno set when it cannot.
   bool open();
+  ServerMessages() = default;
   ~ServerMessages();
+  // It owns its descriptors: a copy would close them twice.
+  ServerMessages(const ServerMessages&) = delete;
+  ServerMessages& operator=(const ServerMessages&) = delete;
 
   // The end the server writes to (close-on-exec in the launcher), and the end read here.
   int writeEnd() const { return writeEnd_; }
