@@ -35,9 +35,16 @@
 
 namespace {
 
-// Starting Xvfb and the stand-in takes a second on an idle machine, at times tens of seconds on a
-// loaded one; the limit allows for that.
-constexpr int kTimeoutMs = 300000;
+// Each wait is bounded by what its step needs when every core is shared with busy work, so that a
+// fault fails its test in seconds. Starting the server (or a stand-in for it) and the stand-in until
+// it is ready takes a second on an idle machine:
+constexpr int kReadyMs = 30000;
+// A signal acts (a process stops, goes on, reads it) within milliseconds:
+constexpr int kStepMs = 5000;
+// A run ends once its program has ended: the server gets SIGTERM, and SIGKILL after 3 s.
+constexpr int kEndMs = 10000;
+// A whole run.
+constexpr int kRunMs = kReadyMs + kEndMs;
 // How long the launcher waits for a server that never gets ready, where a test sets it (otherwise a
 // minute: time enough for what a test does while the server is not ready).
 constexpr int kShortServerReadySeconds = 3;
@@ -57,6 +64,14 @@ pid_t standInOf(pid_t launcher) {
   return 0;
 }
 
+// The launcher that the program `front` runs as its only child (setsid --wait, strace), and the
+// launcher's stand-in; 0 for each that is not there.
+std::pair<pid_t, pid_t> launcherAndStandInBehind(pid_t front) {
+  const std::vector<pid_t> children = childrenOf(front);
+  const pid_t launcher = children.size() == 1 ? children[0] : 0;
+  return {launcher, launcher != 0 ? standInOf(launcher) : 0};
+}
+
 // The first stopped child of `launcher` to appear, or 0 when none does or the launcher ends first.
 pid_t heldChildOf(RunningProgram& run) {
   pid_t held = 0;
@@ -67,7 +82,7 @@ pid_t heldChildOf(RunningProgram& run) {
         }
         return held != 0 || !run.running();
       },
-      kTimeoutMs);
+      kReadyMs);
   return held;
 }
 
@@ -103,7 +118,7 @@ void expectNothingLeftOf(const MarkedLaunch& run) {
         for (pid_t process : left) allEnding = allEnding && isEnding(process);
         return left.empty() || (!allEnding && std::chrono::steady_clock::now() > graceEnd);
       },
-      kTimeoutMs);
+      kEndMs);
   for (pid_t process : left) {
     ADD_FAILURE() << "process " << process << " outlived the run" << (isEnding(process) ? " (ending)" : "");
     kill(process, SIGKILL);
@@ -186,15 +201,6 @@ StartRecord readStartRecord(const std::string& path) {
 
 uint64_t signalBit(int signal) { return 1ULL << (signal - 1); }
 
-// The signal set of this process's status line `field` ("SigIgn"; "SigBlk" of this thread).
-uint64_t ownSignalSet(const std::string& field) {
-  std::ifstream status("/proc/thread-self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
-  }
-  return 0;
-}
-
 // Has the run record what the server and the program start with: the server through the stand-in
 // run under the name Xvfb in front of the system's, the program through the stand-in itself.
 struct RecordedStarts {
@@ -242,6 +248,13 @@ struct NoCoreFiles {
   }
 };
 
+// The launcher's leak check at its exit reads /proc and cannot run under ptrace: a test that takes
+// /proc away or runs the launcher under strace leaves it out.
+std::string withoutLeakCheck() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (options ? options : "") + ":detect_leaks=0";
+}
+
 }  // namespace
 
 TEST(VirtualDisplayRun, TheProgramHearsOfAStopFromTheLauncherAndTheRunEndsWithIt) {
@@ -263,14 +276,14 @@ TEST(VirtualDisplayRun, TheProgramHearsOfAStopFromTheLauncherAndTheRunEndsWithIt
     SCOPED_TRACE(c.name);
     MarkedLaunch marked = launcherRun(c.signal == 0 ? "3" : nullptr);
     RunningProgram run(marked.launch);
-    const bool ready = run.waitForOutput("ready\n", 1, kTimeoutMs);
+    const bool ready = run.waitForOutput("ready\n", 1, kReadyMs);
     // The server and the program (which may have ended already when it ends by itself).
     const std::vector<pid_t> started = childrenOf(run.pid());
     if (ready && c.signal != 0) {
       EXPECT_EQ(started.size(), 2u);
       EXPECT_EQ(kill(c.toProcessGroup ? -run.pid() : run.pid(), c.signal), 0);
     }
-    const ProgramResult result = run.wait(kTimeoutMs);
+    const ProgramResult result = run.wait(kEndMs);
     EXPECT_TRUE(ready) << result.out;
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
@@ -307,14 +320,14 @@ TEST(VirtualDisplayRun, AStopBeforeTheProgramRunsEndsTheRunWithIt) {
         // A held server must not hold the stop: the run ends without it. The program's process takes
         // the stop once it goes on, as the program would at its start.
         if (!whileServerStarts) {
-          waitUntil([&] { return isPending(held, signal) || !run.running(); }, kTimeoutMs);
+          waitUntil([&] { return isPending(held, signal) || !run.running(); }, kStepMs);
           kill(held, SIGCONT);
         }
       }
       // The stand-in writes "ready" only if it runs: then the stop was lost.
-      const bool programRan = run.waitForOutput("ready\n", 1, kTimeoutMs);
+      const bool programRan = run.waitForOutput("ready\n", 1, kReadyMs);
       if (programRan) kill(run.pid(), SIGTERM);
-      const ProgramResult result = run.wait(kTimeoutMs);
+      const ProgramResult result = run.wait(kEndMs);
       EXPECT_FALSE(programRan);
       EXPECT_FALSE(result.timedOut);
       EXPECT_EQ(result.exitCode, 128 + signal) << result.err;
@@ -339,10 +352,10 @@ TEST(VirtualDisplayRun, AStopRightAtTheStartEndsTheRunWithIt) {
     RunningProgram run(marked.launch);
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     EXPECT_EQ(kill(-run.pid(), SIGQUIT), 0);
-    const bool endedOrRan = waitUntil([&] { return !run.running() || run.outputSoFar() == "ready\n"; }, kTimeoutMs);
+    const bool endedOrRan = waitUntil([&] { return !run.running() || run.outputSoFar() == "ready\n"; }, kReadyMs);
     const bool ended = waitUntil([&] { return !run.running(); }, kStopPassedOnMs);
     if (!ended) kill(run.pid(), SIGTERM);
-    const ProgramResult result = run.wait(kTimeoutMs);
+    const ProgramResult result = run.wait(kEndMs);
     EXPECT_TRUE(endedOrRan);
     EXPECT_TRUE(ended) << "the stop was lost";
     EXPECT_TRUE(result.exitCode == 128 + SIGQUIT || result.signal == SIGQUIT)
@@ -353,28 +366,73 @@ TEST(VirtualDisplayRun, AStopRightAtTheStartEndsTheRunWithIt) {
 }
 
 // Two different stops that come together each reach the program, the first first: a SIGINT that a
-// SIGTERM or a Ctrl+Z follows at once is what the program takes (after `fg` for Ctrl+Z).
+// SIGTERM or a Ctrl+Z follows at once is what the program takes (after `fg` for Ctrl+Z). The program
+// may end on the SIGINT before the launcher reads the SIGTSTP: the launcher then ends without
+// stopping (see the next test); read before, the SIGTSTP stops the run until `fg`.
 TEST(VirtualDisplayRun, TwoStopsThatComeTogetherEachReachTheProgramInOrder) {
   for (int second : {SIGTERM, SIGTSTP}) {
     SCOPED_TRACE("SIGINT and then signal " + std::to_string(second));
     MarkedLaunch marked = launcherRun();
     RunningProgram run(marked.launch);
-    const bool ready = run.waitForOutput("ready\n", 1, kTimeoutMs);
+    const bool ready = run.waitForOutput("ready\n", 1, kReadyMs);
     EXPECT_TRUE(ready);
     if (ready) {
       EXPECT_EQ(kill(-run.pid(), SIGINT), 0);
       EXPECT_EQ(kill(-run.pid(), second), 0);
       if (second == SIGTSTP) {
-        EXPECT_TRUE(waitUntil([&] { return isStopped(run.pid()); }, kTimeoutMs));
-        EXPECT_EQ(kill(-run.pid(), SIGCONT), 0);
+        EXPECT_TRUE(waitUntil([&] { return isStopped(run.pid()) || !run.running(); }, kEndMs));
+        if (run.running()) {
+          EXPECT_EQ(kill(-run.pid(), SIGCONT), 0);
+        }
       }
     }
-    const ProgramResult result = run.wait(kTimeoutMs);
+    const ProgramResult result = run.wait(kEndMs);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "ready\n" + stopLine(SIGINT, run.pid()));
     expectNothingLeftOf(marked);
   }
+}
+
+// A Ctrl+Z that the launcher reads after the program has ended stops nothing: the run is over, and
+// it ends with the program's exit code. The moment is widened: each of the launcher's polls returns
+// a second late (strace), so that the SIGTSTP comes while the program's end waits to be read; the
+// end (SIGCHLD, the lower number) is read first.
+TEST(VirtualDisplayRun, ACtrlZForAProgramThatHasJustEndedStopsNothing) {
+  MarkedLaunch marked = launcherRun();
+  marked.launch.path = "strace";
+  marked.launch.arguments.insert(marked.launch.arguments.begin(),
+                                 {"-qq", "-o", "/dev/null", "-e", "trace=poll", "-e", "inject=poll:delay_exit=1000000",
+                                  VELMORA_LAUNCHER});
+  marked.launch.environment.push_back(withoutLeakCheck());
+  RunningProgram run(marked.launch);
+  // Each poll of the server's start also returns a second late.
+  const bool ready = run.waitForOutput("ready\n", 1, 2 * kReadyMs);
+  const auto [launcher, standIn] = launcherAndStandInBehind(run.pid());
+  EXPECT_TRUE(ready);
+  EXPECT_NE(standIn, 0);
+  bool stopped = false;
+  if (ready && standIn != 0) {
+    EXPECT_EQ(kill(launcher, SIGINT), 0);
+    EXPECT_TRUE(waitUntil([&] { return isEnding(standIn); }, kStepMs));
+    EXPECT_FALSE(isPending(launcher, SIGTSTP));
+    EXPECT_EQ(kill(launcher, SIGTSTP), 0);
+    // Both wait to be read.
+    EXPECT_TRUE(isPending(launcher, SIGTSTP) && isPending(launcher, SIGCHLD)) << "the moment was missed";
+    waitUntil(
+        [&] {
+          stopped = stopped || isStopped(launcher);
+          return stopped || !run.running();
+        },
+        kEndMs);
+    if (stopped) kill(launcher, SIGCONT);
+  }
+  const ProgramResult result = run.wait(kEndMs);
+  EXPECT_FALSE(stopped) << "a Ctrl+Z after the program's end stopped the run";
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "ready\n" + stopLine(SIGINT, launcher));
+  expectNothingLeftOf(marked);
 }
 
 // While the server is not ready, Ctrl+Z stops the launcher, `fg` continues it, and Ctrl+C then ends
@@ -384,13 +442,13 @@ TEST(VirtualDisplayRun, WhileTheServerIsNotReadyCtrlZStopsTheRunAndCtrlCEndsIt) 
   withServer(marked, kServerNeverReady);
   RunningProgram run(marked.launch);
   EXPECT_TRUE(waitUntil([&] { return !processesCarrying(marked.mark).empty() && childrenOf(run.pid()).size() == 1; },
-                        kTimeoutMs));
+                        kReadyMs));
   EXPECT_EQ(kill(-run.pid(), SIGTSTP), 0);
-  EXPECT_TRUE(waitUntil([&] { return isStopped(run.pid()); }, kTimeoutMs));
+  EXPECT_TRUE(waitUntil([&] { return isStopped(run.pid()); }, kStepMs));
   EXPECT_EQ(kill(-run.pid(), SIGCONT), 0);
-  EXPECT_TRUE(waitUntil([&] { return !isStopped(run.pid()); }, kTimeoutMs));
+  EXPECT_TRUE(waitUntil([&] { return !isStopped(run.pid()); }, kStepMs));
   EXPECT_EQ(kill(-run.pid(), SIGINT), 0);
-  const ProgramResult result = run.wait(kTimeoutMs);
+  const ProgramResult result = run.wait(kEndMs);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 128 + SIGINT) << result.err;
   EXPECT_EQ(result.err, "");
@@ -402,7 +460,7 @@ TEST(VirtualDisplayRun, AServerNeverReadyEndsTheRunAfterABoundedWait) {
   withServer(marked, kServerNeverReady);
   marked.launch.environment.push_back("VELMORA_SERVER_READY_SECONDS=" + std::to_string(kShortServerReadySeconds));
   const auto start = std::chrono::steady_clock::now();
-  const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
+  const ProgramResult result = runCommand(marked.launch, kRunMs);
   const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 1);
@@ -420,14 +478,14 @@ TEST(VirtualDisplayRun, AServerNeverReadyEndsTheRunAfterABoundedWait) {
 static void expectARunThatSIGTERMEnds(const MarkedLaunch& marked, const std::function<void(pid_t, pid_t)>& meanwhile,
                                       int firstStop = SIGTERM) {
   RunningProgram run(marked.launch);
-  const bool ready = run.waitForOutput("ready\n", 1, kTimeoutMs);
+  const bool ready = run.waitForOutput("ready\n", 1, kReadyMs);
   const pid_t standIn = standInOf(run.pid());
   EXPECT_NE(standIn, 0);
   if (ready && standIn != 0) {
     meanwhile(run.pid(), standIn);
     EXPECT_EQ(kill(run.pid(), SIGTERM), 0);
   }
-  const ProgramResult result = run.wait(kTimeoutMs);
+  const ProgramResult result = run.wait(kEndMs);
   EXPECT_TRUE(ready) << result.out;
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -456,14 +514,14 @@ TEST(VirtualDisplayRun, SignalsTheLauncherIsStartedWithIgnoredStayIgnored) {
 TEST(VirtualDisplayRun, CtrlZStopsTheProgramWithTheLauncherAndContinuingTheLauncherContinuesIt) {
   expectARunThatSIGTERMEnds(launcherRun(), [](pid_t launcher, pid_t standIn) {
     EXPECT_EQ(kill(-launcher, SIGTSTP), 0);
-    EXPECT_TRUE(waitUntil([&] { return isStopped(launcher) && isStopped(standIn); }, kTimeoutMs));
+    EXPECT_TRUE(waitUntil([&] { return isStopped(launcher) && isStopped(standIn); }, kStepMs));
     // What the parent (here the test, else the shell) is told, left for it to wait for again.
     siginfo_t stop{};
     EXPECT_EQ(waitid(P_PID, static_cast<id_t>(launcher), &stop, WSTOPPED | WNOHANG | WNOWAIT), 0);
     EXPECT_EQ(stop.si_code, CLD_STOPPED);
     EXPECT_EQ(stop.si_status, SIGTSTP);
     EXPECT_EQ(kill(-launcher, SIGCONT), 0);
-    EXPECT_TRUE(waitUntil([&] { return !isStopped(launcher) && !isStopped(standIn); }, kTimeoutMs));
+    EXPECT_TRUE(waitUntil([&] { return !isStopped(launcher) && !isStopped(standIn); }, kStepMs));
   });
 }
 
@@ -482,14 +540,14 @@ TEST(VirtualDisplayRun, WhatTheLauncherStartedDoesNotOutliveItsKill) {
     if (moment == Moment::serverStarting) {
       EXPECT_NE(heldChildOf(run), 0);
     } else {
-      EXPECT_TRUE(run.waitForOutput("ready\n", 1, kTimeoutMs));
+      EXPECT_TRUE(run.waitForOutput("ready\n", 1, kReadyMs));
     }
     if (moment == Moment::stopped) {
       EXPECT_EQ(kill(-run.pid(), SIGTSTP), 0);
-      EXPECT_TRUE(waitUntil([&] { return isStopped(run.pid()); }, kTimeoutMs));
+      EXPECT_TRUE(waitUntil([&] { return isStopped(run.pid()); }, kStepMs));
     }
     EXPECT_EQ(kill(run.pid(), SIGKILL), 0);
-    const ProgramResult result = run.wait(kTimeoutMs);
+    const ProgramResult result = run.wait(kEndMs);
     EXPECT_EQ(result.signal, SIGKILL);
     expectNothingLeftOf(marked);
     DIR* folder = opendir(temporary.c_str());
@@ -523,7 +581,7 @@ TEST(VirtualDisplayRun, WhenTheServerDoesNotStartTheLauncherShowsItsLastLines) {
     SCOPED_TRACE(c.name);
     MarkedLaunch marked = launcherRun("3");
     withServer(marked, c.body);
-    const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
+    const ProgramResult result = runCommand(marked.launch, kRunMs);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
@@ -539,9 +597,13 @@ TEST(VirtualDisplayRun, WhenTheServerDoesNotStartTheLauncherShowsItsLastLines) {
 // client for the cookie; the program gets the launcher's descriptors (/dev/null for a closed one), the
 // authority, and none of the launcher's own.
 TEST(VirtualDisplayRun, TheServerAndTheProgramGetTheirDescriptorsWhateverTheLauncherStartsWith) {
-  // Starts the launcher with descriptors 0-2 as the test leaves them, the marker file in 7 (not
-  // close-on-exec) and no other.
+  // Starts the launcher with descriptors 0-2 as the test leaves them but standard input, when open, a
+  // pipe (the program's is /dev/null all the same), the marker file in 7 (not close-on-exec) and no
+  // other.
   const char* const kStartWithMarker =
+      "closed=; for n in 1 2; do [ -e /proc/$$/fd/$n ] || closed=\"$closed $n\"; done\n"
+      "if [ -e /proc/$$/fd/0 ]; then exec 0< <(:); fi\n"
+      "for n in $closed; do eval \"exec $n>&-\"; done\n"
       "for d in /proc/$$/fd/*; do n=${d##*/}; [ \"$n\" -gt 2 ] && eval \"exec $n>&-\"; done\n"
       "exec 7<\"$VELMORA_TEST_MARKER\"\nexec \"$@\"\n";
   const std::string marker = freshScratchFilePath("marker");
@@ -557,7 +619,7 @@ TEST(VirtualDisplayRun, TheServerAndTheProgramGetTheirDescriptorsWhateverTheLaun
     marked.launch.closedDescriptors = closed;
     marked.launch.environment.push_back("VELMORA_TEST_MARKER=" + marker);
     const RecordedStarts records = recordStarts(marked);
-    const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
+    const ProgramResult result = runCommand(marked.launch, kRunMs);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 3) << result.err;
 
@@ -595,14 +657,16 @@ TEST(VirtualDisplayRun, TheServerAndTheProgramGetTheirDescriptorsWhateverTheLaun
 // it runs); the program starts with the launcher's dispositions and mask.
 TEST(VirtualDisplayRun, TheServerStartsFromDefaultSignalsAndTheProgramFromTheLaunchersStart) {
   MarkedLaunch marked = launcherRun("3");
-  marked.launch.path = "env";
+  // Whatever this test is started with: the launcher gets exactly these ignored, and the mask the
+  // shell in front of it gives what it runs (recorded) with SIGUSR2.
+  const std::string maskBefore = freshScratchFilePath("mask-before");
+  marked.launch.path = "bash";
   marked.launch.arguments.insert(marked.launch.arguments.begin(),
-                                 {"--ignore-signal=CHLD,HUP,USR1", "--block-signal=USR2", VELMORA_LAUNCHER});
+                                 {"-c", "grep '^SigBlk:' /proc/self/status > \"$0\" && exec \"$@\"", maskBefore, "env",
+                                  "--default-signal", "--ignore-signal=CHLD,HUP,USR1", "--block-signal=USR2",
+                                  VELMORA_LAUNCHER});
   const RecordedStarts records = recordStarts(marked);
-  // As the test's own, but for the signals every launch resets (support/run_program.h).
-  const uint64_t ignoredAnyway = ownSignalSet("SigIgn") & ~(signalBit(SIGINT) | signalBit(SIGTERM) | signalBit(SIGPIPE));
-  const uint64_t blockedAnyway = ownSignalSet("SigBlk");
-  const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
+  const ProgramResult result = runCommand(marked.launch, kRunMs);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 3) << result.err;
   EXPECT_EQ(result.err.find("did not start"), std::string::npos) << result.err;
@@ -611,8 +675,8 @@ TEST(VirtualDisplayRun, TheServerStartsFromDefaultSignalsAndTheProgramFromTheLau
   EXPECT_EQ(server.ignored, 0u) << server.text;
   EXPECT_EQ(server.blocked, 0u) << server.text;
   const StartRecord program = readStartRecord(records.program);
-  EXPECT_EQ(program.ignored, ignoredAnyway | signalBit(SIGCHLD) | signalBit(SIGHUP) | signalBit(SIGUSR1)) << program.text;
-  EXPECT_EQ(program.blocked, blockedAnyway | signalBit(SIGUSR2)) << program.text;
+  EXPECT_EQ(program.ignored, signalBit(SIGCHLD) | signalBit(SIGHUP) | signalBit(SIGUSR1)) << program.text;
+  EXPECT_EQ(program.blocked, readStartRecord(maskBefore).blocked | signalBit(SIGUSR2)) << program.text;
   expectNothingLeftOf(marked);
 }
 
@@ -622,7 +686,7 @@ TEST(VirtualDisplayRun, TheServerTakesConnectionsOneAfterAnother) {
   MarkedLaunch marked = launcherRun("3");
   marked.launch.environment.push_back("VELMORA_STAND_IN_CONNECTIONS=300");
   const RecordedStarts records = recordStarts(marked);
-  const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
+  const ProgramResult result = runCommand(marked.launch, kRunMs);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 3) << result.err;
   const StartRecord program = readStartRecord(records.program);
@@ -638,28 +702,26 @@ TEST(VirtualDisplayRun, SIGTSTPInAnOrphanedProcessGroupStopsNothing) {
   marked.launch.path = "setsid";
   marked.launch.arguments.insert(marked.launch.arguments.begin(), {"--wait", VELMORA_LAUNCHER});
   RunningProgram run(marked.launch);
-  const bool ready = run.waitForOutput("ready\n", 1, kTimeoutMs);
+  const bool ready = run.waitForOutput("ready\n", 1, kReadyMs);
   // setsid runs the launcher in a child of its own, in a new session.
-  const std::vector<pid_t> children = childrenOf(run.pid());
-  const pid_t launcher = children.size() == 1 ? children[0] : 0;
-  const pid_t standIn = launcher != 0 ? standInOf(launcher) : 0;
+  const auto [launcher, standIn] = launcherAndStandInBehind(run.pid());
   EXPECT_TRUE(ready);
   EXPECT_NE(standIn, 0);
   bool stopped = false;
   if (ready && standIn != 0) {
     EXPECT_EQ(kill(launcher, SIGTSTP), 0);
     // Read before SIGTERM comes, which the launcher would read first (the lower number).
-    waitUntil([&] { return !isPending(launcher, SIGTSTP); }, kTimeoutMs);
+    waitUntil([&] { return !isPending(launcher, SIGTSTP); }, kStepMs);
     EXPECT_EQ(kill(launcher, SIGTERM), 0);
     waitUntil(
         [&] {
           stopped = stopped || isStopped(launcher) || isStopped(standIn);
           return stopped || !run.running();
         },
-        kTimeoutMs);
+        kEndMs);
     if (stopped) kill(run.pid(), SIGKILL);
   }
-  const ProgramResult result = run.wait(kTimeoutMs);
+  const ProgramResult result = run.wait(kEndMs);
   EXPECT_FALSE(stopped) << "stopped for good";
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "ready\n" + stopLine(SIGTERM, launcher));
@@ -675,7 +737,7 @@ TEST(VirtualDisplayRun, SIGTSTPInAnOrphanedProcessGroupStopsNothing) {
 TEST(VirtualDisplayRun, TwoSignalsThatWaitTogetherReachTheProgramLowestFirst) {
   expectARunThatSIGTERMEnds(launcherRun(), [](pid_t launcher, pid_t) {
     EXPECT_EQ(kill(launcher, SIGSTOP), 0);
-    EXPECT_TRUE(waitUntil([&] { return isStopped(launcher); }, kTimeoutMs));
+    EXPECT_TRUE(waitUntil([&] { return isStopped(launcher); }, kStepMs));
     EXPECT_EQ(kill(launcher, SIGTERM), 0);
     EXPECT_EQ(kill(launcher, SIGINT), 0);
     EXPECT_EQ(kill(launcher, SIGCONT), 0);
@@ -700,7 +762,7 @@ TEST(VirtualDisplayRun, AProgramThatCannotRunEndsTheRunAsAShellWould) {
     SCOPED_TRACE(c.program);
     MarkedLaunch marked = launcherRun();
     marked.launch.arguments = {"640x480x24", c.program};
-    const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
+    const ProgramResult result = runCommand(marked.launch, kRunMs);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
     EXPECT_EQ(result.err, std::string(VELMORA_LAUNCHER) + ": " + c.program + ": " + c.why + "\n");
@@ -721,7 +783,7 @@ TEST(VirtualDisplayRun, AServerWaitBoundThatIsNotTakenIsNamed) {
     MarkedLaunch marked = launcherRun("3");
     withServer(marked, "echo 'Fatal server error: none here (stand-in server)' >&2\nexit 1\n");
     marked.launch.environment.push_back(std::string("VELMORA_SERVER_READY_SECONDS=") + c.value);
-    const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
+    const ProgramResult result = runCommand(marked.launch, kRunMs);
     EXPECT_EQ(result.exitCode, 1);
     const std::string named = std::string(VELMORA_LAUNCHER) + ": VELMORA_SERVER_READY_SECONDS=" + c.value +
                               " is not a whole number of seconds from 1 to 3600; the server gets 60 seconds\n";
@@ -757,15 +819,15 @@ TEST(VirtualDisplayRun, TheServerWaitGoesOnAfterCtrlZWithTheTimeThatWasLeft) {
         }
         return !run.running();
       },
-      kTimeoutMs));
+      kReadyMs));
   std::this_thread::sleep_for(std::chrono::seconds(kBeforeStopSeconds));
   EXPECT_EQ(kill(-run.pid(), SIGTSTP), 0);
-  ASSERT_TRUE(waitUntil([&] { return isStopped(run.pid()) || !run.running(); }, kTimeoutMs));
-  ASSERT_TRUE(isStopped(run.pid())) << "the launcher ended before the stop: " << run.wait(kTimeoutMs).err;
+  ASSERT_TRUE(waitUntil([&] { return isStopped(run.pid()) || !run.running(); }, kStepMs));
+  ASSERT_TRUE(isStopped(run.pid())) << "the launcher ended before the stop: " << run.wait(kEndMs).err;
   std::this_thread::sleep_for(std::chrono::seconds(kStoppedSeconds));
   const auto continued = std::chrono::steady_clock::now();
   EXPECT_EQ(kill(-run.pid(), SIGCONT), 0);
-  const ProgramResult result = run.wait(kTimeoutMs);
+  const ProgramResult result = run.wait(kRunMs);
   const double afterContinue =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - continued).count();
   EXPECT_EQ(result.exitCode, 1);
@@ -806,13 +868,13 @@ TEST(VirtualDisplayRun, WhatTheServerWritesIsNotHeldWhole) {
     if (descriptors) closedir(descriptors);
     return held;
   };
-  EXPECT_TRUE(waitUntil([&] { return childrenOf(run.pid()).size() == 1 || !run.running(); }, kTimeoutMs));
+  EXPECT_TRUE(waitUntil([&] { return childrenOf(run.pid()).size() == 1 || !run.running(); }, kReadyMs));
   const long long before = heldKiB();
   writeBytes(go, {});
-  EXPECT_TRUE(waitUntil([&] { return access(written.c_str(), F_OK) == 0 || !run.running(); }, kTimeoutMs));
+  EXPECT_TRUE(waitUntil([&] { return access(written.c_str(), F_OK) == 0 || !run.running(); }, kReadyMs));
   const long long after = heldKiB();
   EXPECT_EQ(kill(run.pid(), SIGTERM), 0);
-  const ProgramResult result = run.wait(kTimeoutMs);
+  const ProgramResult result = run.wait(kEndMs);
   EXPECT_EQ(result.exitCode, 128 + SIGTERM) << result.err.substr(0, 2000);
   EXPECT_LT(after - before, 32 * 1024) << "held before: " << before << " KiB, after: " << after << " KiB";
   expectNothingLeftOf(marked);
@@ -834,7 +896,7 @@ TEST(VirtualDisplayRun, AtAnyDescriptorLimitWhatStartsHasItsDescriptorsOrTheRunS
     marked.launch.arguments = {"-c", kStartLimited, "bash", VELMORA_LAUNCHER, "640x480x24", VELMORA_STAND_IN, "3"};
     marked.launch.environment.push_back("VELMORA_TEST_LIMIT=" + std::to_string(limit));
     const RecordedStarts records = recordStarts(marked);
-    const ProgramResult result = runCommand(marked.launch, kTimeoutMs);
+    const ProgramResult result = runCommand(marked.launch, kRunMs);
     EXPECT_FALSE(result.timedOut);
     if (result.exitCode != 3) {
       EXPECT_EQ(result.exitCode, 1) << result.err;
@@ -866,4 +928,165 @@ TEST(VirtualDisplayRun, AtAnyDescriptorLimitWhatStartsHasItsDescriptorsOrTheRunS
   }
   // The limits reach from a launcher that cannot make its own descriptors to a server that starts.
   EXPECT_GT(runsThatStartedTheServer, 0);
+}
+
+// The server never runs without its cookie. Where /proc is missing (some containers and chroots) or
+// is not this process's own (here a file system in its place), the path the server and the program
+// would open the cookie under names no file or another one: the launcher says so and ends with 1
+// instead of running a server that lets every local client in (the stand-in would show it: "without
+// the cookie: accepted"). Each case runs in a mount namespace of its own, which takes root.
+TEST(VirtualDisplayRun, WithoutItsCookieTheServerNeverRuns) {
+  ProgramLaunch probe;
+  probe.path = "unshare";
+  probe.arguments = {"-m", "true"};
+  if (runCommand(probe, kRunMs).exitCode != 0) {
+    GTEST_SKIP() << "no mount namespace can be made here (it takes root)";
+  }
+  const struct {
+    const char* name;
+    const char* setUp;
+    const char* reason;
+  } cases[] = {
+      {"/proc unmounted", "umount -l /proc", " does not open (No such file or directory; is /proc mounted?)\n"},
+      {"files in place of /proc",
+       "mount -t tmpfs none /proc && mkdir -p /proc/self/fd && for n in 3 4 5 6 7 8 9; do : > /proc/self/fd/$n; done",
+       " is not the authority file (/proc is not this process's own)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MarkedLaunch marked = launcherRun("3");
+    const RecordedStarts records = recordStarts(marked);
+    marked.launch.path = "unshare";
+    marked.launch.arguments = {"-m", "sh", "-c", std::string(c.setUp) + " && exec \"$@\"", "sh", VELMORA_LAUNCHER,
+                               "640x480x24", VELMORA_STAND_IN, "3"};
+    marked.launch.environment.push_back(withoutLeakCheck());
+    const ProgramResult result = runCommand(marked.launch, kRunMs);
+    EXPECT_EQ(readText(records.program), "") << "the program ran";
+    EXPECT_EQ(readText(records.server), "") << "the server ran";
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    const std::string said =
+        std::string(VELMORA_LAUNCHER) + ": the virtual X server cannot be given its authority cookie: /proc/self/fd/";
+    const size_t at = result.err.find(said);
+    EXPECT_NE(at, std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.reason, at == std::string::npos ? 0 : at), std::string::npos) << result.err;
+    expectNothingLeftOf(marked);
+  }
+}
+
+// What the program started ends with it, also what it detached from itself (setsid, a subshell's
+// background child), and a stop reaches the program's whole process group; nothing holds the run
+// once the program has ended: not a child that keeps the output a caller reads to its end open
+// (`$(...)`), nor one that is stopped or ignores SIGTERM. Each program, run by bash, writes "ready"
+// to descriptor 3 (the test's standard output) once it has started its children.
+TEST(VirtualDisplayRun, WhatTheProgramStartedEndsWithTheRun) {
+  const char* const kRun = "exec 3>&1; exec \"$@\"";
+  const struct {
+    const char* name;
+    const char* caller;   // runs the launcher, "$@"
+    const char* program;
+    int signal;           // sent to the launcher once the program is ready (0: none)
+    int exitCode;
+    const char* out;
+  } cases[] = {
+      {"a detached child and a background one", kRun, "setsid sleep 300 & sleep 300 & echo ready >&3", 0, 0,
+       "ready\n"},
+      {"a subshell's background child", kRun, "(sleep 300 &); echo ready >&3", 0, 0, "ready\n"},
+      {"a stopped child", kRun, "sleep 300 & kill -s STOP $!; echo ready >&3", 0, 0, "ready\n"},
+      {"a child that ignores SIGTERM", kRun,
+       "sh -c \"trap '' TERM; exec sleep 300\" &\n"
+       "until grep -qs '^Name:.*sleep' /proc/$!/status; do sleep 0.01; done; echo ready >&3",
+       0, 0, "ready\n"},
+      {"a caller that reads the output to its end", "exec 3>&1; out=$(\"$@\"); echo \"[$out]\"",
+       "sleep 300 & echo hello; echo ready >&3", 0, 0, "ready\n[hello]\n"},
+      {"Ctrl+C while the program waits for its child", kRun, "sh -c 'echo ready >&3; exec sleep 300'; echo after",
+       SIGINT, 128 + SIGINT, "ready\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MarkedLaunch marked;
+    marked.launch.path = "bash";
+    marked.launch.arguments = {"-c", c.caller, "bash", VELMORA_LAUNCHER, "640x480x24", "bash", "-c", c.program};
+    marked.launch.environment = {marked.mark};
+    RunningProgram run(marked.launch);
+    const bool ready = run.waitForOutput("ready\n", 1, kReadyMs);
+    EXPECT_TRUE(ready);
+    if (ready && c.signal != 0) {
+      EXPECT_EQ(kill(run.pid(), c.signal), 0);
+    }
+    const ProgramResult result = run.wait(kEndMs);
+    EXPECT_FALSE(result.timedOut) << "the run did not end";
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    expectNothingLeftOf(marked);
+  }
+}
+
+// A SIGTSTP that stops nothing (in an orphaned process group) takes time that counts against the
+// server's bound: one every millisecond does not keep a server that is never ready from ending the run.
+TEST(VirtualDisplayRun, SIGTSTPsThatStopNothingDoNotHoldTheServerWait) {
+  MarkedLaunch marked = launcherRun();
+  withServer(marked, kServerNeverReady);
+  marked.launch.environment.push_back("VELMORA_SERVER_READY_SECONDS=" + std::to_string(kShortServerReadySeconds));
+  marked.launch.path = "setsid";
+  marked.launch.arguments.insert(marked.launch.arguments.begin(), {"--wait", VELMORA_LAUNCHER});
+  RunningProgram run(marked.launch);
+  pid_t launcher = 0;
+  EXPECT_TRUE(waitUntil(
+      [&] {
+        const std::vector<pid_t> children = childrenOf(run.pid());
+        if (children.size() == 1) launcher = children[0];
+        return launcher != 0 || !run.running();
+      },
+      kReadyMs));
+  const auto floodEnd =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kShortServerReadySeconds * 1000 + kEndMs);
+  while (launcher != 0 && run.running() && std::chrono::steady_clock::now() < floodEnd) {
+    kill(launcher, SIGTSTP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const ProgramResult result = run.wait(kStepMs);
+  EXPECT_FALSE(result.timedOut) << "the server's wait did not end";
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.err.find("did not start within " + std::to_string(kShortServerReadySeconds) + " seconds"),
+            std::string::npos)
+      << result.err;
+  expectNothingLeftOf(marked);
+}
+
+// Where close_range is missing (a kernel before 5.11; here strace makes it fail as there), the server
+// still gets only its descriptors, also where the caller opened one above the soft limit before it
+// lowered the limit.
+TEST(VirtualDisplayRun, WithoutCloseRangeTheServerStillGetsOnlyItsDescriptors) {
+  const std::string marker = freshScratchFilePath("marker");
+  writeBytes(marker, {});
+  const std::string trace = freshScratchFilePath("trace");
+  MarkedLaunch marked = launcherRun("3");
+  marked.launch.path = "bash";
+  marked.launch.arguments = {"-c",
+                             "exec 77<\"$VELMORA_TEST_MARKER\" && ulimit -Sn 40 && exec \"$@\"",
+                             "bash",
+                             "strace",
+                             "-f",
+                             "-qq",
+                             "-o",
+                             trace,
+                             "-e",
+                             "trace=close_range",
+                             "-e",
+                             "inject=close_range:error=ENOSYS",
+                             VELMORA_LAUNCHER,
+                             "640x480x24",
+                             VELMORA_STAND_IN,
+                             "3"};
+  marked.launch.environment.push_back("VELMORA_TEST_MARKER=" + marker);
+  marked.launch.environment.push_back(withoutLeakCheck());
+  const RecordedStarts records = recordStarts(marked);
+  const ProgramResult result = runCommand(marked.launch, kRunMs);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitCode, 3) << result.err;
+  EXPECT_NE(readText(trace).find("(INJECTED)"), std::string::npos) << readText(trace);
+  StartRecord server = readStartRecord(records.server);
+  EXPECT_EQ(server.descriptors.size(), 5u) << server.text;
+  EXPECT_EQ(server.descriptors.count(77), 0u) << server.text;
+  expectNothingLeftOf(marked);
 }

@@ -4,6 +4,7 @@
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -91,7 +92,7 @@ void takeRaisedSIGTSTP() {
 
 }  // namespace
 
-void stopAsSIGTSTPWould(pid_t program) {
+long long stopAsSIGTSTPWould(pid_t program) {
   // Which it is shows in a probe that shares the launcher's process group (and so its orphaned or not
   // orphaned state): the kernel stops the probe exactly when it would stop the launcher. The program
   // then stops first, so that the job shows as stopped only once all of it is.
@@ -103,23 +104,26 @@ void stopAsSIGTSTPWould(pid_t program) {
     _exit(0);
   }
   if (probe < 0) {
-    // No probe: the launcher stops alone, as the kernel decides.
+    // No probe: the launcher stops alone, as the kernel decides (and the time is not known).
     takeRaisedSIGTSTP();
-    return;
+    return 0;
   }
   int status = 0;
   pid_t waited;
   do {
     waited = waitpid(probe, &status, WUNTRACED);
   } while (waited < 0 && errno == EINTR);
-  if (waited == probe && WIFSTOPPED(status)) {
-    if (program > 0) kill(program, SIGSTOP);
-    takeRaisedSIGTSTP();
-    if (program > 0) kill(program, SIGCONT);
-    // Continued with its group (fg, bg), the probe ends by itself; else it is still stopped.
-    kill(probe, SIGKILL);
-    do {
-      waited = waitpid(probe, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-  }
+  if (waited != probe || !WIFSTOPPED(status)) return 0;
+  timespec stopped{}, continued{};
+  clock_gettime(CLOCK_MONOTONIC, &stopped);
+  if (program > 0) kill(-program, SIGSTOP);
+  takeRaisedSIGTSTP();
+  if (program > 0) kill(-program, SIGCONT);
+  clock_gettime(CLOCK_MONOTONIC, &continued);
+  // Continued with its group (fg, bg), the probe ends by itself; else it is still stopped.
+  kill(probe, SIGKILL);
+  do {
+    waited = waitpid(probe, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  return (continued.tv_sec - stopped.tv_sec) * 1000LL + (continued.tv_nsec - stopped.tv_nsec) / 1000000;
 }

@@ -37,7 +37,9 @@ void setDefaultSignals(const SignalsAtStart& signals);
 
 // Stops the launcher as the default action of SIGTSTP would, once the kernel has shown that it would
 // stop the launcher's process group (not when that group is orphaned: then no shell would continue
-// it, and the kernel drops the stop); `program`, when not -1, is stopped with it (with SIGSTOP: in a
-// session of its own, its group is always orphaned) and continued when the launcher is. Returns at
-// once when the stop is dropped, else once the launcher is continued.
-void stopAsSIGTSTPWould(pid_t program);
+// it, and the kernel drops the stop); `program`, when not -1, is the program's process group (the
+// program leads it), stopped with it (with SIGSTOP: in a session of its own, that group is always
+// orphaned) and continued when the launcher is. Returns at once when the stop is dropped, else once
+// the launcher is continued; gives the time the launcher was stopped, in milliseconds (0 when the
+// stop was dropped).
+long long stopAsSIGTSTPWould(pid_t program);

@@ -1,22 +1,34 @@
 // Runs a program on a virtual X display of its own (Xvfb) that ends with it:
 //   velmora_run_on_virtual_display WIDTHxHEIGHTxDEPTH PROGRAM [ARGUMENTS...]
-// A stop signal for the launcher (SIGINT, SIGTERM, SIGHUP or SIGQUIT) goes on to the program, each
-// once and in the order the launcher reads them, which answers it as it would answer the signal sent
-// to itself. The kernel keeps no order between signals that wait together: two different ones that
-// both come before the launcher has read the first (while it starts the server or the program, while
-// it is stopped, or too close together for it to run in between) are read lowest number first, and
-// two of the same are one. A stop that comes before the program runs ends the run with 128 + its
-// number. SIGTSTP stops the program and then the launcher, as its default action would stop the
-// launcher (not at all in an orphaned process group), and continuing the launcher continues the
-// program. The launcher ends with the program's exit code (128 + n when signal n ended it) and ends
-// the server first. The program gets the launcher's signal dispositions and mask (a signal the
-// launcher is started with ignored stays ignored, here and in the program) and its descriptors but
-// standard input, which is /dev/null (in a session of its own, the program has no terminal); the
-// server gets default dispositions, no signal blocked, and only the descriptors it needs. When the
-// server cannot start, or is not ready in time, its last lines are shown and the exit code is 1.
+// A stop signal for the launcher (SIGINT, SIGTERM, SIGHUP or SIGQUIT) goes on to the program's
+// process group (the program leads it, as a terminal sends it to the whole foreground job), each once
+// and in the order the launcher reads them, which answers it as it would answer the signal sent to
+// itself. The kernel keeps no order between signals that wait together: two different ones that both
+// come before the launcher has read the first (while it starts the server or the program, while it is
+// stopped, or too close together for it to run in between) are read lowest number first, and two of
+// the same are one. A stop that comes before the program runs ends the run with 128 + its number.
+// SIGTSTP stops the program's process group and then the launcher, as its default action would stop
+// the launcher (not at all in an orphaned process group), and continuing the launcher continues them;
+// the time it stops the launcher before the server is ready does not count against the server's
+// bound (a SIGTSTP that stops nothing takes time that does). A SIGTSTP read after the program's end
+// stops nothing (the end, SIGCHLD, is read first when both wait): the run is over.
+// When the program ends, so does everything it started: each process it left, also one it detached
+// (setsid, a double fork), comes to the launcher (a child subreaper) and gets SIGTERM (with SIGCONT),
+// and SIGKILL 2 s later, until none is left. Then the launcher ends the server and ends with the
+// program's exit code (128 + n when signal n ended it). Killed by SIGKILL it passes nothing on: the
+// kernel kills the server and the program (their parent's death signal), but neither what the program
+// started nor a set-user-ID program (such an exec clears the death signal).
+// The program gets the launcher's signal dispositions and mask (a signal the launcher is started with
+// ignored stays ignored, here and in the program) and its descriptors but standard input, which is
+// /dev/null (in a session of its own, the program has no terminal); the server gets default
+// dispositions, no signal blocked, and only the descriptors it needs. Both find the cookie under
+// /proc/self/fd: where that path is not the cookie's file (/proc missing, or another's) the launcher
+// ends with 1 and says why, rather than run a server open to every local user. When the server cannot
+// start, or is not ready in time, its last lines are shown and the exit code is 1.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -44,6 +56,8 @@ constexpr int kServerReadySecondsMost = 3600;
 constexpr int kServerLinesShown = 10;
 // A server that does not end on SIGTERM within this time is killed.
 constexpr int kServerEndGraceMs = 3000;
+// The same for what the program leaves when it ends, each process that ends of those in turn.
+constexpr int kLeftEndGraceMs = 2000;
 // The server's descriptors: /dev/null in 0 and 1, its messages in 2, and these.
 constexpr int kServerDisplayNumberOut = 3;  // Xvfb writes the display number it picked there (-displayfd)
 constexpr int kServerAuthority = 4;         // the X authority file (-auth)
@@ -164,6 +178,11 @@ int main(int argc, char** argv) {
   const std::string screen = argv[1];
   const int readySeconds = serverReadySeconds(name);
 
+  // What the program leaves when it ends, also what it detached (setsid, a double fork), comes here.
+  if (prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
+    return 1;
+  }
   const int signals = takenSignalsDescriptor(signalsAtStart);
   const int authority = signals < 0 ? -1 : newXAuthority();
   ServerMessages messages;
@@ -172,6 +191,14 @@ int main(int argc, char** argv) {
   const int nothing = made ? open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
   if (nothing < 0) {
     std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
+    return 1;
+  }
+  // The server and the program find the cookie under that path: without it the server would run
+  // open to every local user.
+  const std::string authorityFails = whyInheritedFilePathFails(authority);
+  if (!authorityFails.empty()) {
+    std::fprintf(stderr, "%s: the virtual X server cannot be given its authority cookie: %s\n", name,
+                 authorityFails.c_str());
     return 1;
   }
 
@@ -215,10 +242,9 @@ int main(int argc, char** argv) {
       return 128 + signal;
     }
     if (signal == SIGTSTP) {
-      // The time the launcher is stopped does not count.
-      const long long left = deadline - nowMs();
-      stopAsSIGTSTPWould(-1);
-      deadline = nowMs() + std::max(0LL, left);
+      // The time the launcher is stopped does not count; a SIGTSTP that stops nothing takes time
+      // that does.
+      deadline += stopAsSIGTSTPWould(-1);
       continue;
     }
     if (!numberCame) continue;
@@ -260,20 +286,28 @@ int main(int argc, char** argv) {
   }
 
   // Signals that came while the program was being started are read now: each reaches its process
-  // as it would have reached the program at its start.
+  // group as it would have reached the program at its start. A SIGTSTP read after the program's end
+  // (which comes first when both wait) stops nothing: the run is over.
   int programStatus = 0;
-  for (;;) {
+  for (bool programEnded = false; !programEnded;) {
     bool unused = false;
     const int signal = nextEvent(signals, -1, messages, -1, &unused);
     if (isStopSignal(signal)) {
-      kill(program.pid, signal);
+      kill(-program.pid, signal);
     } else if (signal == SIGTSTP) {
       stopAsSIGTSTPWould(program.pid);
     } else if (signal == SIGCHLD) {
-      if (!server.ended && waitpid(server.pid, nullptr, WNOHANG) == server.pid) server.ended = true;
-      if (waitpid(program.pid, &programStatus, WNOHANG) == program.pid) break;
+      int status = 0;
+      pid_t ended;
+      while ((ended = waitpid(-1, &status, WNOHANG)) > 0) {
+        if (ended == server.pid) server.ended = true;
+        if (ended != program.pid) continue;
+        programStatus = status;
+        programEnded = true;
+      }
     }
   }
+  endChildrenBut(server.ended ? -1 : server.pid, &server.ended, kLeftEndGraceMs);
   server.end();
   return exitCodeOf(programStatus);
 }

@@ -1,14 +1,18 @@
 #include "tools/virtual_display/session_child.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -24,19 +28,46 @@ struct StartFailure {
   _exit(127);
 }
 
+// Every open descriptor but those in `kept` (sorted) gets close-on-exec, one at a time as
+// /proc/self/fd lists them: also one above the soft limit, opened before the limit was lowered. The
+// listing is read into a buffer here, so that nothing allocates in the forked process.
+bool markListedDescriptors(const std::vector<int>& kept) {
+  const int folder = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  alignas(dirent64) char listing[4096];
+  for (;;) {
+    const long got = syscall(SYS_getdents64, folder, listing, sizeof listing);
+    if (got <= 0) {
+      const int error = errno;
+      close(folder);
+      errno = error;
+      return got == 0;
+    }
+    for (long at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(listing + at);
+      at += entry->d_reclen;
+      int descriptor = 0;
+      const char* digit = entry->d_name;
+      for (; *digit >= '0' && *digit <= '9'; ++digit) descriptor = descriptor * 10 + (*digit - '0');
+      if (*digit != 0 || digit == entry->d_name || descriptor == folder) continue;
+      if (std::binary_search(kept.begin(), kept.end(), descriptor)) continue;
+      if (fcntl(descriptor, F_SETFD, FD_CLOEXEC) != 0 && errno != EBADF) {
+        const int error = errno;
+        close(folder);
+        errno = error;
+        return false;
+      }
+    }
+  }
+}
+
 // Every descriptor but those in `kept` (sorted) gets close-on-exec.
 bool closeAllBut(const std::vector<int>& kept) {
   unsigned int from = 0;
   for (size_t i = 0; i <= kept.size(); ++i) {
     const unsigned int to = i < kept.size() ? static_cast<unsigned int>(kept[i]) : ~0U;
-    if (to > from && close_range(from, to - 1, CLOSE_RANGE_CLOEXEC) != 0) {
-      // A kernel before 5.11: one at a time, up to the limit.
-      const long limit = sysconf(_SC_OPEN_MAX);
-      const long last = to == ~0U ? (limit > 0 ? limit - 1 : 65535) : static_cast<long>(to) - 1;
-      for (long descriptor = from; descriptor <= last; ++descriptor) {
-        if (fcntl(static_cast<int>(descriptor), F_SETFD, FD_CLOEXEC) != 0 && errno != EBADF) return false;
-      }
-    }
+    // A kernel before 5.11 has no close_range.
+    if (to > from && close_range(from, to - 1, CLOSE_RANGE_CLOEXEC) != 0) return markListedDescriptors(kept);
     if (i < kept.size()) from = static_cast<unsigned int>(kept[i]) + 1;
   }
   return true;
@@ -154,4 +185,57 @@ int endChild(pid_t pid, int graceMs) {
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   return status;
+}
+
+namespace {
+
+// This process's children, as /proc lists them under each of its threads.
+std::vector<pid_t> childrenOfThisProcess() {
+  std::vector<pid_t> children;
+  DIR* threads = opendir("/proc/self/task");
+  while (dirent* thread = threads ? readdir(threads) : nullptr) {
+    if (thread->d_name[0] == '.') continue;
+    std::ifstream list(std::string("/proc/self/task/") + thread->d_name + "/children");
+    for (pid_t child; list >> child;) children.push_back(child);
+  }
+  if (threads) closedir(threads);
+  return children;
+}
+
+// Reaps every child that has ended; `spared` among them sets *sparedEnded.
+void reapEnded(pid_t spared, bool* sparedEnded) {
+  pid_t ended;
+  while ((ended = waitpid(-1, nullptr, WNOHANG)) > 0 || (ended < 0 && errno == EINTR)) {
+    if (ended == spared) *sparedEnded = true;
+  }
+}
+
+}  // namespace
+
+void endChildrenBut(pid_t spared, bool* sparedEnded, int graceMs) {
+  const timespec pause{0, 10 * 1000 * 1000};
+  for (;;) {
+    reapEnded(spared, sparedEnded);
+    std::vector<pid_t> left;
+    for (pid_t child : childrenOfThisProcess()) {
+      if (child != spared) left.push_back(child);
+    }
+    if (left.empty()) return;
+    for (pid_t child : left) {
+      kill(child, SIGTERM);
+      // A stopped process takes SIGTERM only once it goes on.
+      kill(child, SIGCONT);
+    }
+    for (int waitedMs = 0; waitedMs < graceMs && !left.empty(); waitedMs += 10) {
+      nanosleep(&pause, nullptr);
+      left.erase(std::remove_if(left.begin(), left.end(),
+                                [](pid_t child) { return waitpid(child, nullptr, WNOHANG) != 0; }),
+                 left.end());
+    }
+    for (pid_t child : left) kill(child, SIGKILL);
+    for (pid_t child : left) {
+      while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
 }

@@ -42,3 +42,9 @@ StartedChild startInSessionOfItsOwn(const SessionChild& child, const SignalsAtSt
 // Ends `pid` (a child of this process) with SIGTERM, or with SIGKILL when it is still there after
 // `graceMs`, and reaps it; gives its wait status.
 int endChild(pid_t pid, int graceMs);
+
+// Ends every child of this process but `spared`, and every child that their end leaves to this
+// process (a child subreaper): each gets SIGTERM and SIGCONT, and SIGKILL when it is still there
+// after `graceMs`, again until no child but `spared` is left, each reaped; `spared` reaped meanwhile
+// (it ended by itself) sets *sparedEnded.
+void endChildrenBut(pid_t spared, bool* sparedEnded, int graceMs);

@@ -1,11 +1,14 @@
 #include "tools/virtual_display/x_authority.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -48,3 +51,15 @@ int newXAuthority() {
 }
 
 std::string inheritedFilePath(int descriptor) { return "/proc/self/fd/" + std::to_string(descriptor); }
+
+std::string whyInheritedFilePathFails(int descriptor) {
+  const std::string path = inheritedFilePath(descriptor);
+  const int opened = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (opened < 0) return path + " does not open (" + std::strerror(errno) + "; is /proc mounted?)";
+  struct stat file {}, through {};
+  const bool same = fstat(descriptor, &file) == 0 && fstat(opened, &through) == 0 && file.st_dev == through.st_dev &&
+                    file.st_ino == through.st_ino;
+  close(opened);
+  if (same) return "";
+  return path + " is not the authority file (/proc is not this process's own)";
+}

@@ -12,3 +12,8 @@ int newXAuthority();
 // file at its start and at each reset, Xlib reads XAUTHORITY at each connection; the path holds as
 // long as the process keeps the descriptor, and nothing has to be removed afterwards.
 std::string inheritedFilePath(int descriptor);
+
+// Empty when inheritedFilePath(descriptor) opens that very file here, else why not. Where /proc is
+// missing (some containers and chroots) or belongs to another pid namespace, the path names no file
+// or another one: the server would load no cookie and let every local client in.
+std::string whyInheritedFilePathFails(int descriptor);
