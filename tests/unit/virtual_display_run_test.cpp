@@ -1044,8 +1044,8 @@ TEST(VirtualDisplayRun, SIGTSTPsThatStopNothingDoNotHoldTheServerWait) {
     kill(launcher, SIGTSTP);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  const ProgramResult result = run.wait(kStepMs);
-  EXPECT_FALSE(result.timedOut) << "the server's wait did not end";
+  EXPECT_FALSE(run.running()) << "the server's wait went on while SIGTSTPs came";
+  const ProgramResult result = run.wait(kEndMs);
   EXPECT_EQ(result.exitCode, 1) << result.err;
   EXPECT_NE(result.err.find("did not start within " + std::to_string(kShortServerReadySeconds) + " seconds"),
             std::string::npos)
