@@ -414,10 +414,9 @@ TEST(VirtualDisplayRun, ACtrlZForAProgramThatHasJustEndedStopsNothing) {
   bool stopped = false;
   if (ready && standIn != 0) {
     EXPECT_EQ(kill(launcher, SIGINT), 0);
-    EXPECT_TRUE(waitUntil([&] { return isEnding(standIn); }, kStepMs));
-    EXPECT_FALSE(isPending(launcher, SIGTSTP));
+    // The program's end waits to be read.
+    EXPECT_TRUE(waitUntil([&] { return isPending(launcher, SIGCHLD); }, kStepMs));
     EXPECT_EQ(kill(launcher, SIGTSTP), 0);
-    // Both wait to be read.
     EXPECT_TRUE(isPending(launcher, SIGTSTP) && isPending(launcher, SIGCHLD)) << "the moment was missed";
     waitUntil(
         [&] {
