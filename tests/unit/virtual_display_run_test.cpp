@@ -37,12 +37,14 @@ namespace {
 
 // Each wait is bounded by what its step needs when every core is shared with busy work, so that a
 // fault fails its test in seconds. Starting the server (or a stand-in for it) and the stand-in until
-// it is ready takes a second on an idle machine:
-constexpr int kReadyMs = 30000;
+// it is ready takes a second on an idle machine, tens of seconds on a loaded one (the launcher's own
+// bound is a minute):
+constexpr int kReadyMs = 60000;
 // A signal acts (a process stops, goes on, reads it) within milliseconds:
 constexpr int kStepMs = 5000;
-// A run ends once its program has ended: the server gets SIGTERM, and SIGKILL after 3 s.
-constexpr int kEndMs = 10000;
+// A run ends once its program has ended: what the program left gets SIGTERM, and SIGKILL after 2 s;
+// the server gets SIGTERM, and SIGKILL after 3 s; ending an X server takes seconds on a loaded machine.
+constexpr int kEndMs = 20000;
 // A whole run.
 constexpr int kRunMs = kReadyMs + kEndMs;
 // How long the launcher waits for a server that never gets ready, where a test sets it (otherwise a
