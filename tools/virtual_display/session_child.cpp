@@ -189,16 +189,32 @@ int endChild(pid_t pid, int graceMs) {
 
 namespace {
 
-// This process's children, as /proc lists them under each of its threads.
+// This process's children, as /proc lists them under each of its threads, or, from a kernel that
+// lists none (built without it), as each process's status names its parent.
 std::vector<pid_t> childrenOfThisProcess() {
   std::vector<pid_t> children;
+  bool listed = false;
   DIR* threads = opendir("/proc/self/task");
   while (dirent* thread = threads ? readdir(threads) : nullptr) {
     if (thread->d_name[0] == '.') continue;
     std::ifstream list(std::string("/proc/self/task/") + thread->d_name + "/children");
+    listed = listed || list.is_open();
     for (pid_t child; list >> child;) children.push_back(child);
   }
   if (threads) closedir(threads);
+  if (listed) return children;
+  const std::string parentLine = "PPid:\t" + std::to_string(getpid());
+  DIR* processes = opendir("/proc");
+  while (dirent* process = processes ? readdir(processes) : nullptr) {
+    if (process->d_name[0] < '1' || process->d_name[0] > '9') continue;
+    std::ifstream status(std::string("/proc/") + process->d_name + "/status");
+    for (std::string line; std::getline(status, line);) {
+      if (line != parentLine) continue;
+      children.push_back(static_cast<pid_t>(std::stol(process->d_name)));
+      break;
+    }
+  }
+  if (processes) closedir(processes);
   return children;
 }
 
