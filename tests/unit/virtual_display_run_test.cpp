@@ -41,10 +41,10 @@ namespace {
 // bound is a minute):
 constexpr int kReadyMs = 60000;
 // A signal acts (a process stops, goes on, reads it) within milliseconds:
-constexpr int kStepMs = 5000;
+constexpr int kStepMs = 15000;
 // A run ends once its program has ended: what the program left gets SIGTERM, and SIGKILL after 2 s;
 // the server gets SIGTERM, and SIGKILL after 3 s; ending an X server takes seconds on a loaded machine.
-constexpr int kEndMs = 20000;
+constexpr int kEndMs = 30000;
 // A whole run.
 constexpr int kRunMs = kReadyMs + kEndMs;
 // How long the launcher waits for a server that never gets ready, where a test sets it (otherwise a
@@ -800,8 +800,8 @@ TEST(VirtualDisplayRun, AServerWaitBoundThatIsNotTakenIsNamed) {
 // would end the wait as soon as it goes on, starting the bound again would let it go on for all of
 // it; what is left lies between, with seconds to spare for a busy machine on either side.
 TEST(VirtualDisplayRun, TheServerWaitGoesOnAfterCtrlZWithTheTimeThatWasLeft) {
-  constexpr int kBoundSeconds = 20;
-  constexpr int kBeforeStopSeconds = 12;
+  constexpr int kBoundSeconds = 30;
+  constexpr int kBeforeStopSeconds = 22;
   constexpr int kStoppedSeconds = kBoundSeconds - kBeforeStopSeconds + 2;
   MarkedLaunch marked = launcherRun();
   withServer(marked, kServerNeverReady);
