@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/scratch_files.h"
+#include "support/signal_defaults.h"
 
 namespace {
 
@@ -75,9 +76,8 @@ void makePlan(const ProgramLaunch& launch, ChildPlan& plan) {
     dup2(pipeEnds[1], 1);
     close(pipeEnds[1]);
   }
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
-  signal(SIGPIPE, SIG_DFL);
+  resetSignalsToDefaults();
+  for (int ignored : launch.ignoredSignals) signal(ignored, SIG_IGN);
   if (!launch.workingDirectory.empty() && chdir(launch.workingDirectory.c_str()) != 0) _exit(127);
   execvpe(plan.argv[0], plan.argv.data(), plan.envp.data());
   _exit(127);

@@ -19,13 +19,17 @@ struct ProgramResult {
 };
 
 // How to run a program. `environment` entries are "NAME=VALUE" (set) or "NAME" (removed), applied on
-// top of this process's environment. The program starts with SIGINT, SIGTERM and SIGPIPE at their
-// default actions, whatever this process has.
+// top of this process's environment. The program starts with every signal at its default action and
+// none blocked, whatever this process was started with (support/signal_defaults.h), but for
+// `ignoredSignals`; a test of what a program does with inherited dispositions or a mask sets them
+// there or in a shell it runs (`sh -c "trap '' INT QUIT; exec ..."`).
 struct ProgramLaunch {
   std::string path;
   std::vector<std::string> arguments;
   std::string workingDirectory;  // empty: this process's
   std::vector<std::string> environment;
+  // Signals the program starts with ignored.
+  std::vector<int> ignoredSignals = {};
   // Standard descriptors (0, 1, 2) the program starts with closed; what it writes to a closed
   // standard output or error is not captured.
   std::vector<int> closedDescriptors = {};

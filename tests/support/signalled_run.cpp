@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+#include "support/signal_defaults.h"
+
 std::set<std::string> hiddenNames(const std::string& folder) {
   std::set<std::string> names;
   if (DIR* dir = opendir(folder.c_str())) {
@@ -87,12 +89,8 @@ SignalledRun runSignalledAt(const std::vector<std::string>& command, SignalMomen
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    // Whatever this process was started with: the stop signals at their default actions and taken
-    // at once, and no core file from SIGQUIT's.
-    for (int stop : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(stop, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    resetSignalsToDefaults();
+    // And no core file from SIGQUIT's default action.
     const struct rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);

@@ -27,7 +27,7 @@ struct SignalledRun {
 };
 
 // Runs `command` (the program's path, then its arguments) with standard output and error thrown away,
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT at their default actions, no signal blocked and no core file
+// every signal at its default action and none blocked (support/signal_defaults.h) and no core file
 // written, and sends it `signal` at `moment`. `meanwhile`
 // (unless 0) follows as the program begins to remove a file after that, sent to the thread that
 // removes it as raise() sends a handler's own signal: of two signals pending for one thread the

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "support/signal_defaults.h"
+
 PrivateXServer::PrivateXServer(int width, int height, int depth) {
   int ready[2];
   if (pipe(ready) != 0) return;
@@ -25,6 +27,7 @@ PrivateXServer::PrivateXServer(int width, int height, int depth) {
   if (pid_ == 0) {
     close(ready[0]);
     setpgid(0, 0);
+    resetSignalsToDefaults();
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 1), dup2(null, 2);
     execvp("Xvfb", argv.data());

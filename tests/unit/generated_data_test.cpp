@@ -513,19 +513,17 @@ namespace {
 
 // Runs the generator with each file it writes limited to `maxFileBytes`, as a disk that fills up cuts
 // a file short. It starts with SIGXFSZ ignored, so that a write past the limit fails with EFBIG
-// ("File too large") instead of ending it. This process has the limit and the ignored signal only
-// while it starts the generator, which inherits both.
+// ("File too large") instead of ending it. This process has the limit only while it starts the
+// generator, which inherits it.
 ProgramResult runGeneratorWithFileSizeLimit(const std::vector<std::string>& arguments, rlim_t maxFileBytes) {
   struct rlimit own {};
   getrlimit(RLIMIT_FSIZE, &own);
-  struct sigaction ignore {}, previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &previous);
+  ProgramLaunch launch = generatorLaunch(arguments);
+  launch.ignoredSignals = {SIGXFSZ};
   const struct rlimit limited = {maxFileBytes, own.rlim_max};
   setrlimit(RLIMIT_FSIZE, &limited);
-  RunningProgram generator(generatorLaunch(arguments));
+  RunningProgram generator(launch);
   setrlimit(RLIMIT_FSIZE, &own);
-  sigaction(SIGXFSZ, &previous, nullptr);
   return generator.wait(60000);
 }
 
