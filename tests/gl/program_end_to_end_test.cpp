@@ -355,8 +355,12 @@ TEST(ProgramEndToEnd, QuitSignalEndsTheProgramAtOnce) {
     }
     return handlers;
   };
+  // Inherited ignored (from nohup or a script's background job), SIGQUIT would hide a start-up that
+  // sets a handler only where the action is the default one.
+  struct sigaction byDefault {}, inheritedQuit {};
+  byDefault.sa_handler = SIG_DFL;
+  sigaction(SIGQUIT, &byDefault, &inheritedQuit);
   const std::vector<void (*)(int)> before = actions();
-  ASSERT_EQ(before.front(), SIG_DFL);
   {
     SceneHarness harness("performe", 256, 192);
     EXPECT_EQ(actions(), before) << "after the demo's start-up";
@@ -369,6 +373,7 @@ TEST(ProgramEndToEnd, QuitSignalEndsTheProgramAtOnce) {
       }
     }
   }
+  sigaction(SIGQUIT, &inheritedQuit, nullptr);
 
   RunningProgram program(launchOf("velmora_direct", {"-nomusic", "-res:256"}));
   ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();

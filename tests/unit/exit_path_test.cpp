@@ -20,6 +20,7 @@
 #include "support/allocation_watch.h"
 #include "support/editor_scenes.h"
 #include "support/gl_test_window.h"
+#include "support/signal_defaults.h"
 
 namespace {
 
@@ -54,8 +55,11 @@ constexpr int kFatalCode = 1;
 
 // Starts a way out of the program, set up as the program sets it up, with the late handler in place.
 // With `requestPending` a stop request has come and is not honoured yet as the way out starts (a
-// SIGTERM during the frame in which Escape is pressed, or while loading before a fatal fault).
+// SIGTERM during the frame in which Escape is pressed, or while loading before a fatal fault). It
+// runs as a program started with no signal ignored or blocked, whatever this test was started with:
+// the program keeps an ignored stop signal ignored.
 [[noreturn]] void exitWithLateHandler(Start start, int signalNumber, bool requestPending) {
+  resetSignalsToDefaults();
   installExitPath();
   lateSignal = signalNumber;
   std::atexit(lateExitHandler);
