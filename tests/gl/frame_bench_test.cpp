@@ -27,7 +27,12 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 600000;
+// Bounds on two cores each shared with a busy process (./check's test machine under load; the report's
+// run has one of them), about four times the worst measured there. A run that measures or draws
+// frames (42 s at worst, the report of every scene):
+constexpr int kBenchRunTimeoutMs = 180000;
+// A run refused before any window opens (under a second each):
+constexpr int kRefusalTimeoutMs = 20000;
 
 ProgramLaunch benchLaunch(std::vector<std::string> arguments, const std::string& folder) {
   ProgramLaunch launch;
@@ -114,7 +119,7 @@ TEST(FrameBench, ReportsEveryRegisteredSceneTheEmptyFrameAndTheReference) {
   ASSERT_FALSE(HasFailure());
   ProgramResult result = runCommand(
       benchLaunch({"--warmup", "0", "--frames", "2", "--probe-frames", "1", "--reference"}, VELMORA_RUN_DIR),
-      kTimeoutMs);
+      kBenchRunTimeoutMs);
   ASSERT_FALSE(result.timedOut);
   ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
   EXPECT_NE(result.out.find("LP_NUM_THREADS: 2\n"), std::string::npos) << result.out;
@@ -190,7 +195,7 @@ TEST(FrameBench, RefusesBadSwitchesAndAFolderWithoutData) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments) + " in " + c.folder);
-    ProgramResult result = runCommand(benchLaunch(c.arguments, c.folder), kTimeoutMs);
+    ProgramResult result = runCommand(benchLaunch(c.arguments, c.folder), kRefusalTimeoutMs);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     EXPECT_EQ(result.out, "");
@@ -234,7 +239,7 @@ TEST(FrameBench, DigestsAreOneLinePerFrameAndTheSameOnEveryRun) {
     if (runs.empty()) runArguments.insert(runArguments.end(), {"--pictures", pictures});
     ProgramLaunch launch = benchLaunch(runArguments, VELMORA_RUN_DIR);
     launch.environment.back() = threads;
-    ProgramResult result = runCommand(launch, kTimeoutMs);
+    ProgramResult result = runCommand(launch, kBenchRunTimeoutMs);
     ASSERT_FALSE(result.timedOut);
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(result.out.find("median ms"), std::string::npos) << result.out;
@@ -270,7 +275,7 @@ TEST(FrameBench, PicturesAreTheProgramsFrame) {
   const std::vector<std::string> keys = {"performe", "bordersRolin"};
   std::vector<std::string> arguments = {"--digests", "1", "--pictures", folder};
   for (const std::string& key : keys) arguments.insert(arguments.end(), {"--scene", key});
-  ProgramResult result = runCommand(benchLaunch(arguments, VELMORA_RUN_DIR), kTimeoutMs);
+  ProgramResult result = runCommand(benchLaunch(arguments, VELMORA_RUN_DIR), kBenchRunTimeoutMs);
   ASSERT_FALSE(result.timedOut);
   ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
   const std::vector<std::string> lines = digestLinesOf(result.out);
@@ -324,7 +329,7 @@ TEST(FrameBench, APictureItCannotWriteFailsTheRun) {
   ProgramResult result = runCommand(
       benchLaunch({"--scene", "empty", "--warmup", "0", "--frames", "1", "--probe-frames", "0", "--pictures", folder},
                   VELMORA_RUN_DIR),
-      kTimeoutMs);
+      kBenchRunTimeoutMs);
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 1) << result.out;
   EXPECT_EQ(result.err, "velmora_bench: cannot write " + folder + "/empty.png\n");

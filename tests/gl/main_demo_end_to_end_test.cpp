@@ -18,6 +18,7 @@
 #include "framework/main_demo.h"
 #include "hold_display.h"
 #include "support/mp3_fixture.h"
+#include "support/program_run_bounds.h"
 #include "support/scratch_files.h"
 #include "support/run_program.h"
 #include "support/settings_dialog_driver.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 300000;
 const char* const kWarning = "WARNING: Music file ./music/velmora.mp3 not found.\n";
 
 // The tick source of the demo clock in the cases that run in this process.
@@ -95,23 +95,23 @@ ProgramLaunch launchOf(const std::string& program, std::vector<std::string> argu
 // Waits for "start." and the window, then presses Escape (or holds Up to run the demo to its end).
 ProgramResult runToStart(RunningProgram& program, const std::string& keyAction, const std::string& key) {
   EXPECT_TRUE(program.started());
-  EXPECT_TRUE(program.waitForOutput("start.\n", 2, kTimeoutMs)) << program.outputSoFar();
-  unsigned long window = waitForWindow(program.pid(), kTimeoutMs);
+  EXPECT_TRUE(program.waitForOutput("start.\n", 2, kProgramStartTimeoutMs)) << program.outputSoFar();
+  unsigned long window = waitForWindow(program.pid(), kProgramStartTimeoutMs);
   EXPECT_NE(window, 0u);
   if (window) sendKey(window, keyAction, key);
-  return program.wait(kTimeoutMs);
+  return program.wait(keyAction == "keydown" ? kRunToTheEndTimeoutMs : kProgramEndTimeoutMs);
 }
 
 // Waits for `awaited` on the program's output and for its window, lets it play for 1.5 s, then presses
 // Escape: the program must still be running then and end with exit code 0.
 ProgramResult playsUntilEscape(RunningProgram& program, const std::string& awaited) {
-  EXPECT_TRUE(program.waitForOutput(awaited, 1, kTimeoutMs)) << program.outputSoFar();
-  unsigned long window = waitForWindow(program.pid(), kTimeoutMs);
+  EXPECT_TRUE(program.waitForOutput(awaited, 1, kProgramStartTimeoutMs)) << program.outputSoFar();
+  unsigned long window = waitForWindow(program.pid(), kProgramStartTimeoutMs);
   EXPECT_NE(window, 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_TRUE(program.running());
   if (window) sendKey(window, "key", "Escape");
-  ProgramResult result = program.wait(kTimeoutMs);
+  ProgramResult result = program.wait(kProgramEndTimeoutMs);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   return result;
@@ -141,7 +141,7 @@ TEST(MainDemoEndToEnd, NoMusicTouchesNoMusicFile) {
     RunningProgram running(launchOf(program, {"-nomusic", "-res:320"}, Music::kTrap));
     if (std::string(program) == "velmora") {
       // The settings dialog comes first: "Begin" goes on with the command line's settings.
-      unsigned long dialogWindow = waitForSettingsDialog(running.pid(), kTimeoutMs);
+      unsigned long dialogWindow = waitForSettingsDialog(running.pid(), kProgramStartTimeoutMs);
       ASSERT_NE(dialogWindow, 0u);
       ASSERT_TRUE(pressSettingsBeginWithKeys(dialogWindow));
     }

@@ -20,6 +20,7 @@
 #include "program/program.h"
 #include "hold_display.h"
 #include "support/mp3_fixture.h"
+#include "support/program_run_bounds.h"
 #include "support/scratch_files.h"
 #include "support/run_program.h"
 #include "support/scene_harness.h"
@@ -28,8 +29,6 @@
 #include "support/x_window.h"
 
 namespace {
-
-constexpr int kStartTimeoutMs = 300000;
 
 std::string programPath(const std::string& name) { return std::string(VELMORA_BIN_DIR) + "/" + name; }
 
@@ -141,10 +140,10 @@ std::string checkReports(const std::string& out, const std::vector<ReportSize>& 
 // Starts the program, waits for its window and its report (`reports` times), and returns the window.
 unsigned long startAndWaitForWindow(RunningProgram& program, int reports) {
   EXPECT_TRUE(program.started());
-  bool reported = program.waitForOutput("Render-target size: ", reports, kStartTimeoutMs);
+  bool reported = program.waitForOutput("Render-target size: ", reports, kProgramStartTimeoutMs);
   EXPECT_TRUE(reported) << program.outputSoFar();
   if (!reported) return 0;
-  unsigned long window = waitForWindow(program.pid(), kStartTimeoutMs);
+  unsigned long window = waitForWindow(program.pid(), kProgramStartTimeoutMs);
   EXPECT_NE(window, 0u);
   return window;
 }
@@ -159,7 +158,7 @@ TEST(ProgramEndToEnd, DirectPrintsTheReportAndEndsOnEscape) {
   EXPECT_EQ(size.width, 800);
   EXPECT_EQ(size.height, 600);
   ASSERT_TRUE(sendKey(window, "key", "Escape"));
-  ProgramResult result = program.wait(kStartTimeoutMs);
+  ProgramResult result = program.wait(kProgramEndTimeoutMs);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(checkReports(result.out, {{800, 600, 1024, 1024}}), "") << result.out;
@@ -170,7 +169,7 @@ TEST(ProgramEndToEnd, DirectEndsOnTheWindowsCloseRequest) {
   unsigned long window = startAndWaitForWindow(program, 1);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(sendCloseRequest(window));
-  ProgramResult result = program.wait(kStartTimeoutMs);
+  ProgramResult result = program.wait(kProgramEndTimeoutMs);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(checkReports(result.out, {{640, 480, 1024, 512}}), "") << result.out;
@@ -195,7 +194,7 @@ TEST(ProgramEndToEnd, ResolutionCodesGiveTheWindowSize) {
     {
       MainDemo demo(startupWidth, startupHeight, startupWidth, startupHeight, startupExactPixels,
                     startupColorDepth, startupFullscreen, false, startupMusic);
-      const unsigned long window = waitForWindow(getpid(), kStartTimeoutMs);
+      const unsigned long window = waitForWindow(getpid(), kProgramStartTimeoutMs);
       if (window) size = windowSize(window);
     }
     const std::string out = testing::internal::GetCapturedStdout();
@@ -212,7 +211,7 @@ TEST(ProgramEndToEnd, ResolutionCodesGiveTheWindowSize) {
   EXPECT_EQ(size.width, c.width);
   EXPECT_EQ(size.height, c.height);
   sendKey(window, "key", "Escape");
-  ProgramResult result = program.wait(kStartTimeoutMs);
+  ProgramResult result = program.wait(kProgramEndTimeoutMs);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(checkReports(result.out, {{c.width, c.height, c.targetW, c.targetH}}), "") << result.out;
 }
@@ -223,7 +222,7 @@ TEST(ProgramEndToEnd, HoldingUpRunsTheDemoToItsEnd) {
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(sendKey(window, "keydown", "Up"));
   // 263.5 s at 1.5 s per frame: under two hundred frames, then the program ends by itself.
-  ProgramResult result = program.wait(150000);
+  ProgramResult result = program.wait(kRunToTheEndTimeoutMs);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
 }
@@ -231,7 +230,7 @@ TEST(ProgramEndToEnd, HoldingUpRunsTheDemoToItsEnd) {
 TEST(ProgramEndToEnd, MissingMultitextureEndsWithCodeFour) {
   ProgramResult result = runCommand(
       launchOf("velmora_direct", {"-nomusic", "-res:320"}, {"MESA_EXTENSION_OVERRIDE=-GL_ARB_multitexture"}),
-      kStartTimeoutMs);
+      kProgramStartTimeoutMs);
   EXPECT_EQ(result.exitCode, 4) << result.err;
   const std::string ending =
       "ARB_multitexture not supported.\n\n"
@@ -249,7 +248,7 @@ TEST(ProgramEndToEnd, OpenGlBelowOnePointTwoEndsWithCodeFour) {
     SCOPED_TRACE("OpenGL 1.1");
     ProgramResult result = runCommand(
         launchOf("velmora_direct", {"-nomusic", "-res:320"}, {"MESA_GL_VERSION_OVERRIDE=1.1"}),
-        kStartTimeoutMs);
+        kProgramStartTimeoutMs);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitCode, 4) << result.err;
     EXPECT_NE(result.out.find("\nOpenGL 1.2 not supported (the driver offers OpenGL 1.1"), std::string::npos)
@@ -265,13 +264,13 @@ TEST(ProgramEndToEnd, OpenGlBelowOnePointTwoEndsWithCodeFour) {
     SCOPED_TRACE("OpenGL 1.2");
     RunningProgram program(
         launchOf("velmora_direct", {"-nomusic", "-res:320"}, {"MESA_GL_VERSION_OVERRIDE=1.2"}));
-    ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
-    const unsigned long window = waitForWindow(program.pid(), kStartTimeoutMs);
+    ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kProgramStartTimeoutMs)) << program.outputSoFar();
+    const unsigned long window = waitForWindow(program.pid(), kProgramStartTimeoutMs);
     ASSERT_NE(window, 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // meshes are drawn meanwhile
     EXPECT_TRUE(program.running());
     sendKey(window, "key", "Escape");
-    ProgramResult result = program.wait(kStartTimeoutMs);
+    ProgramResult result = program.wait(kProgramEndTimeoutMs);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out.find("OpenGL 1.2 not supported"), std::string::npos) << result.out;
   }
@@ -284,7 +283,7 @@ TEST(ProgramEndToEnd, RemovedExtensionsPrintTheirLines) {
   unsigned long window = startAndWaitForWindow(program, 1);
   ASSERT_NE(window, 0u);
   sendKey(window, "key", "Escape");
-  ProgramResult result = program.wait(kStartTimeoutMs);
+  ProgramResult result = program.wait(kProgramEndTimeoutMs);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   // (Mesa refuses to remove the extensions that are part of its core, so those three stand in.)
   EXPECT_NE(result.out.find("ARB_shadow not supported.\n\nARB_texture_rectangle not supported.\n\n"
@@ -299,8 +298,8 @@ TEST(ProgramEndToEnd, FirstProgramReportsTwice) {
   RunningProgram program(launchOf("velmora", {"-nomusic", "-res:640480"}));
   // The probe's report, then the settings dialog: "Begin" keeps the command line's size (the test
   // display offers no 800x600 mode to replace it).
-  ASSERT_TRUE(program.waitForOutput("Render-target size: ", 1, kStartTimeoutMs)) << program.outputSoFar();
-  unsigned long dialogWindow = waitForSettingsDialog(program.pid(), kStartTimeoutMs);
+  ASSERT_TRUE(program.waitForOutput("Render-target size: ", 1, kProgramStartTimeoutMs)) << program.outputSoFar();
+  unsigned long dialogWindow = waitForSettingsDialog(program.pid(), kProgramStartTimeoutMs);
   ASSERT_NE(dialogWindow, 0u);
   ASSERT_TRUE(pressSettingsBeginWithKeys(dialogWindow));
   unsigned long window = startAndWaitForWindow(program, 2);
@@ -309,7 +308,7 @@ TEST(ProgramEndToEnd, FirstProgramReportsTwice) {
   EXPECT_EQ(size.width, 640);
   EXPECT_EQ(size.height, 480);
   sendKey(window, "key", "Escape");
-  ProgramResult result = program.wait(kStartTimeoutMs);
+  ProgramResult result = program.wait(kProgramEndTimeoutMs);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(checkReports(result.out, {{1, 1, 1, 1}, {640, 480, 1024, 512}}), "") << result.out;
 }
@@ -376,7 +375,7 @@ TEST(ProgramEndToEnd, QuitSignalEndsTheProgramAtOnce) {
   sigaction(SIGQUIT, &inheritedQuit, nullptr);
 
   RunningProgram program(launchOf("velmora_direct", {"-nomusic", "-res:256"}));
-  ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
+  ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kProgramStartTimeoutMs)) << program.outputSoFar();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ASSERT_EQ(kill(program.pid(), SIGQUIT), 0);
   ProgramResult result = program.wait(10000);
@@ -399,23 +398,21 @@ TEST(ProgramEndToEnd, StopSignalsEndEveryStage) {
       {Stage::Loading, SIGINT, "loading, SIGINT"},  {Stage::Loading, SIGTERM, "loading, SIGTERM"},
       {Stage::Playing, SIGINT, "playing, SIGINT"},  {Stage::Playing, SIGTERM, "playing, SIGTERM"},
   };
-  // The exit path shuts audio, SDL and the leak check down; the limit allows for a loaded machine.
-  constexpr int kEndTimeoutMs = 60000;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const bool dialog = c.stage == Stage::Dialog;
     RunningProgram program(launchOf(dialog ? "velmora" : "velmora_direct", {"-nomusic", "-res:320"}));
     if (c.stage == Stage::Dialog) {
-      ASSERT_NE(waitForWindowTitled(program.pid(), "Corvane - Velmora", kStartTimeoutMs), 0u)
+      ASSERT_NE(waitForWindowTitled(program.pid(), "Corvane - Velmora", kProgramStartTimeoutMs), 0u)
           << program.outputSoFar();
     } else if (c.stage == Stage::Loading) {
-      ASSERT_TRUE(program.waitForOutput("demo init start.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
+      ASSERT_TRUE(program.waitForOutput("demo init start.\n", 1, kProgramStartTimeoutMs)) << program.outputSoFar();
     } else {
-      ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
+      ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kProgramStartTimeoutMs)) << program.outputSoFar();
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     ASSERT_EQ(kill(program.pid(), c.signal), 0);
-    ProgramResult result = program.wait(kEndTimeoutMs);
+    ProgramResult result = program.wait(kProgramEndTimeoutMs);
     EXPECT_FALSE(result.timedOut) << "still running after the signal";
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const bool loaded = result.out.find("\nstart.\n") != std::string::npos;
@@ -438,7 +435,7 @@ TEST(ProgramEndToEnd, ClosedStandardDescriptorsLeaveThePlayAsItIs) {
     ProgramLaunch launch = launchOf("velmora_direct", {"-nomusic", "-res:320"});
     launch.closedDescriptors = closed;
     RunningProgram program(launch);
-    const unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kStartTimeoutMs);
+    const unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kProgramStartTimeoutMs);
     ASSERT_NE(window, 0u);
     // By now the program has opened its window, the X connection and its data files.
     for (int descriptor : closed) {
@@ -448,7 +445,7 @@ TEST(ProgramEndToEnd, ClosedStandardDescriptorsLeaveThePlayAsItIs) {
     }
     // The key waits in the window's queue until the frame loop reads it.
     ASSERT_TRUE(sendKey(window, "key", "Escape"));
-    ProgramResult result = program.wait(kStartTimeoutMs);
+    ProgramResult result = program.wait(kProgramEndTimeoutMs);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     if (std::find(closed.begin(), closed.end(), 1) == closed.end()) {
@@ -466,7 +463,7 @@ TEST(ProgramEndToEnd, AGoneOutputReaderAndALostDisplayEndTheProgram) {
     SCOPED_TRACE("output pipe");
     ProgramLaunch launch = launchOf("velmora_direct", {"-nomusic", "-res:320"});
     launch.outputToGonePipe = true;
-    const ProgramResult result = runCommand(launch, kStartTimeoutMs);
+    const ProgramResult result = runCommand(launch, kProgramStartTimeoutMs);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, SIGPIPE) << "exit code " << result.exitCode << "\n" << result.err;
   }
@@ -476,11 +473,11 @@ TEST(ProgramEndToEnd, AGoneOutputReaderAndALostDisplayEndTheProgram) {
     ASSERT_TRUE(server->started());
     const std::string display = server->display();
     RunningProgram program(launchOf("velmora_direct", {"-nomusic", "-res:320"}, {"DISPLAY=" + display}));
-    ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
+    ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kProgramStartTimeoutMs)) << program.outputSoFar();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(program.running());
     server.reset();
-    const ProgramResult result = program.wait(120000);
+    const ProgramResult result = program.wait(kProgramEndTimeoutMs);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exitCode, 1) << result.err;
@@ -504,11 +501,11 @@ TEST(ProgramEndToEnd, ShortMusicDrivesTheDemoClock) {
   RunningProgram program(launch);
   unsigned long window = startAndWaitForWindow(program, 1);
   ASSERT_NE(window, 0u);
-  ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
+  ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kProgramStartTimeoutMs)) << program.outputSoFar();
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
   EXPECT_TRUE(program.running()) << "the demo ended with its music file";
   ASSERT_TRUE(sendKey(window, "keydown", "Up"));
-  ProgramResult result = program.wait(150000);
+  ProgramResult result = program.wait(kRunToTheEndTimeoutMs);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(countOccurrences(result.out, "WARNING: Music file"), 0) << result.out;

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "support/program_run_bounds.h"
 #include "support/run_program.h"
 #include "support/scratch_files.h"
 #include "support/x_server.h"
@@ -24,12 +25,8 @@ namespace {
 
 const bool privateDisplayInUse = usePrivateDisplay(1024, 768);
 
-// Generous: a sanitized demo loading its data on a machine busy with other builds can take minutes.
-constexpr int kStartTimeoutMs = 300000;
 // The end by a signal's default action does not wait for anything of the program's.
 constexpr int kSignalEndLimitMs = 10000;
-// The ordinary exit path shuts audio, SDL and the leak check down; the limit allows for a loaded machine.
-constexpr int kEndTimeoutMs = 60000;
 
 // A run folder of the test's own: the generated data linked in, and `script` as "velmora.scr".
 std::string runFolder(const std::string& name, const std::string& script) {
@@ -98,8 +95,8 @@ TEST(ProgramStop, AStopSignalEndsAnExitThatCannotFinish) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RunningProgram program(directProgram("held-exit", kShippedScript));
-    ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kStartTimeoutMs)) << program.outputSoFar();
-    const unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kStartTimeoutMs);
+    ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kProgramStartTimeoutMs)) << program.outputSoFar();
+    const unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kProgramStartTimeoutMs);
     ASSERT_NE(window, 0u);
     const std::vector<unsigned long> fullScreen = fullScreenWindows();
     ASSERT_EQ(fullScreen.size(), 1u) << "the program's full-screen window";
@@ -112,19 +109,20 @@ TEST(ProgramStop, AStopSignalEndsAnExitThatCannotFinish) {
     const TestImage loading = captureWindow(fullScreen.front());
     ASSERT_GT(loading.width, 0);
     const auto drawnByFrameLoop = [&](const TestImage& picture) { return picture.rgba != loading.rgba; };
-    ASSERT_TRUE(drawnByFrameLoop(waitForPicture(fullScreen.front(), drawnByFrameLoop, kStartTimeoutMs)));
+    ASSERT_TRUE(drawnByFrameLoop(waitForPicture(fullScreen.front(), drawnByFrameLoop, kProgramStartTimeoutMs)));
     ASSERT_TRUE(unmapWindow(fullScreen.front()));
     if (c.firstSignal != 0) {
       ASSERT_EQ(kill(program.pid(), c.firstSignal), 0);
     } else {
       ASSERT_TRUE(sendKey(window, "key", "Escape"));
     }
-    ASSERT_TRUE(waitForHeldExit(program, window, kStartTimeoutMs))
+    // The exit reaches its held wait at the latest where it would have ended.
+    ASSERT_TRUE(waitForHeldExit(program, window, kProgramEndTimeoutMs))
         << (program.running() ? "the exit did not begin" : "the exit finished: the unmapped window no longer holds it up");
 
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(program.pid(), c.endingSignal), 0);
-    ProgramResult result = program.wait(kEndTimeoutMs);
+    ProgramResult result = program.wait(kProgramEndTimeoutMs);
     const auto endedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent).count();
     EXPECT_FALSE(result.timedOut) << "the signal did not end the program";
@@ -157,9 +155,9 @@ TEST(ProgramStop, AStopWhileTheScriptIsReadEndsTheReading) {
 
   RunningProgram program(directProgram("large-script", scriptPath));
   // The first refusal: the reading has reached the refused charts.
-  ASSERT_TRUE(program.waitForOutput("velmora.scr:", 1, kStartTimeoutMs)) << program.outputSoFar();
+  ASSERT_TRUE(program.waitForOutput("velmora.scr:", 1, kProgramStartTimeoutMs)) << program.outputSoFar();
   ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
-  ProgramResult result = program.wait(kEndTimeoutMs);
+  ProgramResult result = program.wait(kProgramEndTimeoutMs);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   // The charts read are those listed and the N of "velmora.scr: N further refusals not listed",

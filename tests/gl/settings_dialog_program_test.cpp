@@ -15,6 +15,7 @@
 #include "framework/settings_dialog.h"
 #include "platform/dialog.h"
 #include "platform/dialog_window.h"
+#include "support/program_run_bounds.h"
 #include "support/run_program.h"
 #include "support/scratch_files.h"
 #include "support/settings_dialog_driver.h"
@@ -26,8 +27,9 @@ namespace {
 // Clicks and screenshots need a screen of the test's own, of the size ./check's display has.
 const bool privateDisplayInUse = usePrivateDisplay(1024, 768);
 
-// Generous: a sanitized demo loading its data on a machine busy with other builds can take minutes.
-constexpr int kTimeoutMs = 300000;
+// The probe and the dialog, to the dialog's window, and each picture the dialog draws after a click:
+// about four times the worst measured on two cores each shared with a busy process (6 s to the window).
+constexpr int kDialogTimeoutMs = 30000;
 const char* const kMusicWarning = "WARNING: Music file ./music/velmora.mp3 not found.\n";
 
 // A run folder of the test's own: the generated data linked in, without the music (so a demo that
@@ -54,8 +56,8 @@ ProgramLaunch velmora(const std::string& name, bool withResources = true) {
 // Waits for the probe's report and then the dialog's window.
 unsigned long waitForDialog(RunningProgram& program) {
   EXPECT_TRUE(program.started());
-  EXPECT_TRUE(program.waitForOutput("Render-target size: ", 1, kTimeoutMs)) << program.outputSoFar();
-  unsigned long window = waitForSettingsDialog(program.pid(), kTimeoutMs);
+  EXPECT_TRUE(program.waitForOutput("Render-target size: ", 1, kDialogTimeoutMs)) << program.outputSoFar();
+  unsigned long window = waitForSettingsDialog(program.pid(), kDialogTimeoutMs);
   EXPECT_NE(window, 0u) << program.outputSoFar();
   return window;
 }
@@ -63,8 +65,8 @@ unsigned long waitForDialog(RunningProgram& program) {
 // After "Begin": waits until the demo has loaded and its window is there, and returns the window.
 unsigned long waitForDemo(RunningProgram& program) {
   // "demo init start.\n" holds "start.\n" too: the second one is the end of the loading.
-  EXPECT_TRUE(program.waitForOutput("start.\n", 2, kTimeoutMs)) << program.outputSoFar();
-  unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kTimeoutMs);
+  EXPECT_TRUE(program.waitForOutput("start.\n", 2, kProgramStartTimeoutMs)) << program.outputSoFar();
+  unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kProgramStartTimeoutMs);
   EXPECT_NE(window, 0u);
   return window;
 }
@@ -84,7 +86,7 @@ TEST(SettingsDialogProgram, AppearsAndEndEndsBeforeTheDemo) {
       dialog::loadBmpFile(std::string(VELMORA_RUN_DIR) + "/resources/bitmap1012.bmp", &error);
   ASSERT_NE(background, nullptr) << error;
   TestImage picture = waitForPicture(
-      window, [](const TestImage& i) { return settingsDialogDrawn(i); }, kTimeoutMs);
+      window, [](const TestImage& i) { return settingsDialogDrawn(i); }, kDialogTimeoutMs);
   writeTestPicture("settings_dialog_program", picture);
   // The title area is the bitmap's; the switches are on; the buttons carry their text.
   int differing = 0;
@@ -105,7 +107,7 @@ TEST(SettingsDialogProgram, AppearsAndEndEndsBeforeTheDemo) {
   }
 
   ASSERT_TRUE(clickSettingsControl(window, kSettingsEndId));
-  ProgramResult result = program.wait(kTimeoutMs);
+  ProgramResult result = program.wait(kProgramEndTimeoutMs);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   // Only the probe reported; the demo was never built.
@@ -130,7 +132,7 @@ TEST(SettingsDialogProgram, EscapeEnterAndCloseLeaveItOpen) {
   writeTestPicture("settings_dialog_program_plain", picture);
   EXPECT_EQ(pixelsOfColour(picture, {0, 0, 342, 60}, 212, 208, 200), 342 * 60);
   ASSERT_TRUE(clickSettingsControl(window, kSettingsEndId));
-  ProgramResult result = program.wait(kTimeoutMs);
+  ProgramResult result = program.wait(kProgramEndTimeoutMs);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(countOccurrences(result.out, "WARNING: Dialog bitmap ./resources/bitmap1012.bmp not loaded: "), 1)
       << result.out;
@@ -147,13 +149,13 @@ TEST(SettingsDialogProgram, AudioSwitchReachesTheDemo) {
     ASSERT_NE(window, 0u);
     if (audioOff) {
       ASSERT_TRUE(clickSettingsControl(window, kSettingsAudioId));
-      waitForPicture(window, [](const TestImage& i) { return !checkBoxTicked(i, kSettingsAudioId); }, kTimeoutMs);
+      waitForPicture(window, [](const TestImage& i) { return !checkBoxTicked(i, kSettingsAudioId); }, kDialogTimeoutMs);
     }
     ASSERT_TRUE(clickSettingsControl(window, kSettingsBeginId));
     unsigned long demo = waitForDemo(program);
     ASSERT_NE(demo, 0u);
     ASSERT_TRUE(sendKey(demo, "key", "Escape"));
-    ProgramResult result = program.wait(kTimeoutMs);
+    ProgramResult result = program.wait(kProgramEndTimeoutMs);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(countOccurrences(result.out, kMusicWarning), audioOff ? 0 : 1) << result.out;
     // The probe and the demo reported; Xvfb's one mode is not 800x600, so the demo keeps 800 x 600.
@@ -171,7 +173,7 @@ TEST(SettingsDialogProgram, ChosenModeSizesTheDemoWindow) {
   ASSERT_TRUE(clickSettingsControl(window, kSettingsModeListId));
   const dialog::ComboGeometry list = dialog::comboGeometry(settingsControlRect(kSettingsModeListId), 1);
   TestImage open = waitForPicture(
-      window, [&](const TestImage& i) { return darkPixels(i, list.row(0)) > 15; }, kTimeoutMs);
+      window, [&](const TestImage& i) { return darkPixels(i, list.row(0)) > 15; }, kDialogTimeoutMs);
   writeTestPicture("settings_dialog_program_list", open);
   ASSERT_TRUE(clickAt(window, list.row(0).x + 20, list.row(0).y + 7));
   ASSERT_TRUE(clickSettingsControl(window, kSettingsBeginId));
@@ -181,7 +183,7 @@ TEST(SettingsDialogProgram, ChosenModeSizesTheDemoWindow) {
   EXPECT_EQ(size.width, 1024);
   EXPECT_EQ(size.height, 768);
   sendKey(demo, "key", "Escape");
-  ProgramResult result = program.wait(kTimeoutMs);
+  ProgramResult result = program.wait(kProgramEndTimeoutMs);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_NE(result.out.find("Screen effective area size: 1024, 768\n"), std::string::npos) << result.out;
 }
@@ -196,7 +198,7 @@ TEST(SettingsDialogProgram, FullScreenSizeTheScreenLacksEndsWithCodeThree) {
   unsigned long window = waitForDialog(program);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(pressSettingsBeginWithKeys(window));
-  ProgramResult result = program.wait(kTimeoutMs);
+  ProgramResult result = program.wait(kProgramEndTimeoutMs);
   EXPECT_FALSE(result.timedOut);
   EXPECT_EQ(result.exitCode, 3) << result.out << result.err;
   EXPECT_NE(result.err.find("Error: Unable to create OpenGL screen:"), std::string::npos) << result.err;

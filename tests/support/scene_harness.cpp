@@ -113,7 +113,10 @@ std::string runThisTestProgram(const std::string& filter, const std::vector<std:
   launch.arguments = {"--gtest_filter=" + filter, "--gtest_brief=1"};
   launch.environment = environment;
   RunningProgram child(launch);
-  ProgramResult result = child.wait(600000);
+  // A child builds one scene and draws its frames: 17 s at worst on two cores each shared with a busy
+  // process.
+  constexpr int kChildRunTimeoutMs = 90000;
+  ProgramResult result = child.wait(kChildRunTimeoutMs);
   if (result.exitCode != 0) {
     std::cerr << "child run failed (" << result.exitCode << "):\n" << result.out << result.err;
     return "";

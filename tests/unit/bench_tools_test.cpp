@@ -21,7 +21,9 @@
 
 namespace {
 
-constexpr int kTimeoutMs = 120000;
+// A script's run with its stand-ins, or a refusal of the script-load benchmark: under 2 s at worst on
+// two cores each shared with a busy process.
+constexpr int kRunTimeoutMs = 20000;
 
 void writeScript(const std::string& path, const std::string& text) {
   std::ofstream(path) << "#!/bin/sh\n" << text;
@@ -90,7 +92,7 @@ class BenchTools : public ::testing::Test {
     launch.environment = {"PATH=" + standIns_ + ":" + (path ? path : "/usr/bin:/bin"), "STAND_IN_LOG=" + logPath,
                           "STAND_IN_SETUP_CODE", "STAND_IN_FAILS"};
     launch.environment.insert(launch.environment.end(), environment.begin(), environment.end());
-    ProgramResult result = runCommand(launch, kTimeoutMs);
+    ProgramResult result = runCommand(launch, kRunTimeoutMs);
     log = fileText(logPath);
     return result;
   }
@@ -270,7 +272,7 @@ TEST(BenchCounts, BothRulesTakeWholeNumbersFrom1To100000) {
   ProgramLaunch launch;
   launch.path = "/bin/bash";
   launch.arguments = {"-c", script};
-  const ProgramResult result = runCommand(launch, kTimeoutMs);
+  const ProgramResult result = runCommand(launch, kRunTimeoutMs);
   ASSERT_EQ(result.exitCode, 0) << result.err;
   std::istringstream scriptAnswers(result.out);
   for (const Case& c : cases) {
@@ -296,7 +298,7 @@ TEST(ScriptLoadBench, RefusesAWrongCommandLine) {
     ProgramLaunch launch;
     launch.path = std::string(VELMORA_BIN_DIR) + "/velmora_script_bench";
     launch.arguments = arguments;
-    const ProgramResult result = runCommand(launch, kTimeoutMs);
+    const ProgramResult result = runCommand(launch, kRunTimeoutMs);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, "usage: velmora_script_bench [--charts N] [--repeat R] (N, R: 1 to 100000)\n");
     EXPECT_EQ(result.out, "");

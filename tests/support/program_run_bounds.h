@@ -1,0 +1,16 @@
+// Test support: how long tests wait for the steps of a run of the sanitized programs on the generated
+// data. Each bound is about four times the worst time measured on two cores each shared with a busy
+// process (./check on a busy machine): a program that hangs fails its test within the bound of the
+// step it hangs in.
+#pragma once
+
+// The start, to the capability report, the first window, the settings dialog, "start." or the frame
+// loop's first picture (26 s at worst, to "start."). A run that ends before the demo plays (a refused
+// driver, a gone output reader) ends within it too.
+constexpr int kProgramStartTimeoutMs = 120000;
+// The end after Escape, "End", a close request or a stop signal: the exit path shuts audio, SDL and
+// the leak check down (13 s at worst).
+constexpr int kProgramEndTimeoutMs = 60000;
+// A run of the whole demo with Up held, 1.5 s of demo time a frame: about 180 frames of 320 x 240
+// (47 s at worst for a whole test, its start included).
+constexpr int kRunToTheEndTimeoutMs = 150000;
