@@ -96,7 +96,7 @@ ProgramLaunch launchOf(const std::string& program, std::vector<std::string> argu
 ProgramResult runToStart(RunningProgram& program, const std::string& keyAction, const std::string& key) {
   EXPECT_TRUE(program.started());
   EXPECT_TRUE(program.waitForOutput("start.\n", 2, kProgramStartTimeoutMs)) << program.outputSoFar();
-  unsigned long window = waitForWindow(program.pid(), kProgramStartTimeoutMs);
+  unsigned long window = waitForWindow(program.pid(), kProgramWindowTimeoutMs);
   EXPECT_NE(window, 0u);
   if (window) sendKey(window, keyAction, key);
   return program.wait(keyAction == "keydown" ? kRunToTheEndTimeoutMs : kProgramEndTimeoutMs);
@@ -106,7 +106,7 @@ ProgramResult runToStart(RunningProgram& program, const std::string& keyAction, 
 // Escape: the program must still be running then and end with exit code 0.
 ProgramResult playsUntilEscape(RunningProgram& program, const std::string& awaited) {
   EXPECT_TRUE(program.waitForOutput(awaited, 1, kProgramStartTimeoutMs)) << program.outputSoFar();
-  unsigned long window = waitForWindow(program.pid(), kProgramStartTimeoutMs);
+  unsigned long window = waitForWindow(program.pid(), kProgramWindowTimeoutMs);
   EXPECT_NE(window, 0u);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   EXPECT_TRUE(program.running());
@@ -141,7 +141,7 @@ TEST(MainDemoEndToEnd, NoMusicTouchesNoMusicFile) {
     RunningProgram running(launchOf(program, {"-nomusic", "-res:320"}, Music::kTrap));
     if (std::string(program) == "velmora") {
       // The settings dialog comes first: "Begin" goes on with the command line's settings.
-      unsigned long dialogWindow = waitForSettingsDialog(running.pid(), kProgramStartTimeoutMs);
+      unsigned long dialogWindow = waitForSettingsDialog(running.pid(), kProgramWindowTimeoutMs);
       ASSERT_NE(dialogWindow, 0u);
       ASSERT_TRUE(pressSettingsBeginWithKeys(dialogWindow));
     }

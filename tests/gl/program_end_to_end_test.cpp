@@ -140,10 +140,10 @@ std::string checkReports(const std::string& out, const std::vector<ReportSize>& 
 // Starts the program, waits for its window and its report (`reports` times), and returns the window.
 unsigned long startAndWaitForWindow(RunningProgram& program, int reports) {
   EXPECT_TRUE(program.started());
-  bool reported = program.waitForOutput("Render-target size: ", reports, kProgramStartTimeoutMs);
+  bool reported = program.waitForOutput("Render-target size: ", reports, kProgramWindowTimeoutMs);
   EXPECT_TRUE(reported) << program.outputSoFar();
   if (!reported) return 0;
-  unsigned long window = waitForWindow(program.pid(), kProgramStartTimeoutMs);
+  unsigned long window = waitForWindow(program.pid(), kProgramWindowTimeoutMs);
   EXPECT_NE(window, 0u);
   return window;
 }
@@ -194,7 +194,7 @@ TEST(ProgramEndToEnd, ResolutionCodesGiveTheWindowSize) {
     {
       MainDemo demo(startupWidth, startupHeight, startupWidth, startupHeight, startupExactPixels,
                     startupColorDepth, startupFullscreen, false, startupMusic);
-      const unsigned long window = waitForWindow(getpid(), kProgramStartTimeoutMs);
+      const unsigned long window = waitForWindow(getpid(), kProgramWindowTimeoutMs);
       if (window) size = windowSize(window);
     }
     const std::string out = testing::internal::GetCapturedStdout();
@@ -265,7 +265,7 @@ TEST(ProgramEndToEnd, OpenGlBelowOnePointTwoEndsWithCodeFour) {
     RunningProgram program(
         launchOf("velmora_direct", {"-nomusic", "-res:320"}, {"MESA_GL_VERSION_OVERRIDE=1.2"}));
     ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kProgramStartTimeoutMs)) << program.outputSoFar();
-    const unsigned long window = waitForWindow(program.pid(), kProgramStartTimeoutMs);
+    const unsigned long window = waitForWindow(program.pid(), kProgramWindowTimeoutMs);
     ASSERT_NE(window, 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // meshes are drawn meanwhile
     EXPECT_TRUE(program.running());
@@ -298,8 +298,8 @@ TEST(ProgramEndToEnd, FirstProgramReportsTwice) {
   RunningProgram program(launchOf("velmora", {"-nomusic", "-res:640480"}));
   // The probe's report, then the settings dialog: "Begin" keeps the command line's size (the test
   // display offers no 800x600 mode to replace it).
-  ASSERT_TRUE(program.waitForOutput("Render-target size: ", 1, kProgramStartTimeoutMs)) << program.outputSoFar();
-  unsigned long dialogWindow = waitForSettingsDialog(program.pid(), kProgramStartTimeoutMs);
+  ASSERT_TRUE(program.waitForOutput("Render-target size: ", 1, kProgramWindowTimeoutMs)) << program.outputSoFar();
+  unsigned long dialogWindow = waitForSettingsDialog(program.pid(), kProgramWindowTimeoutMs);
   ASSERT_NE(dialogWindow, 0u);
   ASSERT_TRUE(pressSettingsBeginWithKeys(dialogWindow));
   unsigned long window = startAndWaitForWindow(program, 2);
@@ -403,7 +403,7 @@ TEST(ProgramEndToEnd, StopSignalsEndEveryStage) {
     const bool dialog = c.stage == Stage::Dialog;
     RunningProgram program(launchOf(dialog ? "velmora" : "velmora_direct", {"-nomusic", "-res:320"}));
     if (c.stage == Stage::Dialog) {
-      ASSERT_NE(waitForWindowTitled(program.pid(), "Corvane - Velmora", kProgramStartTimeoutMs), 0u)
+      ASSERT_NE(waitForWindowTitled(program.pid(), "Corvane - Velmora", kProgramWindowTimeoutMs), 0u)
           << program.outputSoFar();
     } else if (c.stage == Stage::Loading) {
       ASSERT_TRUE(program.waitForOutput("demo init start.\n", 1, kProgramStartTimeoutMs)) << program.outputSoFar();
@@ -435,7 +435,7 @@ TEST(ProgramEndToEnd, ClosedStandardDescriptorsLeaveThePlayAsItIs) {
     ProgramLaunch launch = launchOf("velmora_direct", {"-nomusic", "-res:320"});
     launch.closedDescriptors = closed;
     RunningProgram program(launch);
-    const unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kProgramStartTimeoutMs);
+    const unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kProgramWindowTimeoutMs);
     ASSERT_NE(window, 0u);
     // By now the program has opened its window, the X connection and its data files.
     for (int descriptor : closed) {

@@ -96,7 +96,7 @@ TEST(ProgramStop, AStopSignalEndsAnExitThatCannotFinish) {
     SCOPED_TRACE(c.name);
     RunningProgram program(directProgram("held-exit", kShippedScript));
     ASSERT_TRUE(program.waitForOutput("\nstart.\n", 1, kProgramStartTimeoutMs)) << program.outputSoFar();
-    const unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kProgramStartTimeoutMs);
+    const unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kProgramWindowTimeoutMs);
     ASSERT_NE(window, 0u);
     const std::vector<unsigned long> fullScreen = fullScreenWindows();
     ASSERT_EQ(fullScreen.size(), 1u) << "the program's full-screen window";

@@ -66,7 +66,7 @@ unsigned long waitForDialog(RunningProgram& program) {
 unsigned long waitForDemo(RunningProgram& program) {
   // "demo init start.\n" holds "start.\n" too: the second one is the end of the loading.
   EXPECT_TRUE(program.waitForOutput("start.\n", 2, kProgramStartTimeoutMs)) << program.outputSoFar();
-  unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kProgramStartTimeoutMs);
+  unsigned long window = waitForWindowTitled(program.pid(), "Velmora", kProgramWindowTimeoutMs);
   EXPECT_NE(window, 0u);
   return window;
 }

@@ -4,9 +4,10 @@
 // step it hangs in.
 #pragma once
 
-// The start, to the capability report, the first window, the settings dialog, "start." or the frame
-// loop's first picture (26 s at worst, to "start."). A run that ends before the demo plays (a refused
-// driver, a gone output reader) ends within it too.
+// The start to the capability report, the first window or the settings dialog (14 s at worst).
+constexpr int kProgramWindowTimeoutMs = 60000;
+// The start to "start." or the frame loop's first picture, the demo's data loaded (26 s at worst). A
+// run that ends before the demo plays (a refused driver, a gone output reader) ends within it too.
 constexpr int kProgramStartTimeoutMs = 120000;
 // The end after Escape, "End", a close request or a stop signal: the exit path shuts audio, SDL and
 // the leak check down (13 s at worst).
