@@ -27,9 +27,6 @@ namespace {
 // Clicks and screenshots need a screen of the test's own, of the size ./check's display has.
 const bool privateDisplayInUse = usePrivateDisplay(1024, 768);
 
-// The probe and the dialog, to the dialog's window, and each picture the dialog draws after a click:
-// about four times the worst measured on two cores each shared with a busy process (6 s to the window).
-constexpr int kDialogTimeoutMs = 30000;
 const char* const kMusicWarning = "WARNING: Music file ./music/velmora.mp3 not found.\n";
 
 // A run folder of the test's own: the generated data linked in, without the music (so a demo that
@@ -56,8 +53,8 @@ ProgramLaunch velmora(const std::string& name, bool withResources = true) {
 // Waits for the probe's report and then the dialog's window.
 unsigned long waitForDialog(RunningProgram& program) {
   EXPECT_TRUE(program.started());
-  EXPECT_TRUE(program.waitForOutput("Render-target size: ", 1, kDialogTimeoutMs)) << program.outputSoFar();
-  unsigned long window = waitForSettingsDialog(program.pid(), kDialogTimeoutMs);
+  EXPECT_TRUE(program.waitForOutput("Render-target size: ", 1, kProgramWindowTimeoutMs)) << program.outputSoFar();
+  unsigned long window = waitForSettingsDialog(program.pid(), kProgramWindowTimeoutMs);
   EXPECT_NE(window, 0u) << program.outputSoFar();
   return window;
 }
@@ -86,7 +83,7 @@ TEST(SettingsDialogProgram, AppearsAndEndEndsBeforeTheDemo) {
       dialog::loadBmpFile(std::string(VELMORA_RUN_DIR) + "/resources/bitmap1012.bmp", &error);
   ASSERT_NE(background, nullptr) << error;
   TestImage picture = waitForPicture(
-      window, [](const TestImage& i) { return settingsDialogDrawn(i); }, kDialogTimeoutMs);
+      window, [](const TestImage& i) { return settingsDialogDrawn(i); }, kProgramWindowTimeoutMs);
   writeTestPicture("settings_dialog_program", picture);
   // The title area is the bitmap's; the switches are on; the buttons carry their text.
   int differing = 0;
@@ -149,7 +146,8 @@ TEST(SettingsDialogProgram, AudioSwitchReachesTheDemo) {
     ASSERT_NE(window, 0u);
     if (audioOff) {
       ASSERT_TRUE(clickSettingsControl(window, kSettingsAudioId));
-      waitForPicture(window, [](const TestImage& i) { return !checkBoxTicked(i, kSettingsAudioId); }, kDialogTimeoutMs);
+      waitForPicture(
+          window, [](const TestImage& i) { return !checkBoxTicked(i, kSettingsAudioId); }, kProgramWindowTimeoutMs);
     }
     ASSERT_TRUE(clickSettingsControl(window, kSettingsBeginId));
     unsigned long demo = waitForDemo(program);
@@ -173,7 +171,7 @@ TEST(SettingsDialogProgram, ChosenModeSizesTheDemoWindow) {
   ASSERT_TRUE(clickSettingsControl(window, kSettingsModeListId));
   const dialog::ComboGeometry list = dialog::comboGeometry(settingsControlRect(kSettingsModeListId), 1);
   TestImage open = waitForPicture(
-      window, [&](const TestImage& i) { return darkPixels(i, list.row(0)) > 15; }, kDialogTimeoutMs);
+      window, [&](const TestImage& i) { return darkPixels(i, list.row(0)) > 15; }, kProgramWindowTimeoutMs);
   writeTestPicture("settings_dialog_program_list", open);
   ASSERT_TRUE(clickAt(window, list.row(0).x + 20, list.row(0).y + 7));
   ASSERT_TRUE(clickSettingsControl(window, kSettingsBeginId));

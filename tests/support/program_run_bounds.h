@@ -4,7 +4,8 @@
 // step it hangs in.
 #pragma once
 
-// The start to the capability report, the first window or the settings dialog (14 s at worst).
+// The start to the capability report, the first window or the settings dialog (14 s at worst), and
+// a picture the dialog draws after a click.
 constexpr int kProgramWindowTimeoutMs = 60000;
 // The start to "start." or the frame loop's first picture, the demo's data loaded (26 s at worst). A
 // run that ends before the demo plays (a refused driver, a gone output reader) ends within it too.
