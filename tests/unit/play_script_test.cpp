@@ -19,11 +19,15 @@
 
 namespace {
 
-// Waits for progress (the stand-in step reached, the held step let go): only a failure takes long.
-constexpr int kTimeoutMs = 300000;
-// ./play ends the steps within a second, or with SIGKILL after 5 s for one that outlasts SIGTERM;
-// the limit allows for its walk of /proc on a heavily loaded machine, and under strace.
-constexpr int kStopMs = 60000;
+// ./play reaches the held stand-in step (bash starts, reads /proc, starts ./setup, or ./setup and
+// three stand-in cmakes) in a tenth of a second, under strace in half a second; on a machine whose
+// every core is shared with busy work, in a few times that.
+constexpr int kReachMs = 10000;
+// After a stop, ./play walks /proc, sends SIGTERM and sees the stand-ins end within a second (under
+// strace, on a busy machine, a few).
+constexpr int kStopMs = 10000;
+// Once the stand-ins are let go, ./play, if still there, ends at once (it finds no programs to run).
+constexpr int kAfterReleaseMs = 5000;
 // Once ./play has ended nothing of its steps is left: what is still there after this outlived it.
 // (The stand-ins wait for a file the test makes only afterwards: none of them ends by itself.)
 constexpr int kLeftoverMs = 5000;
@@ -75,7 +79,7 @@ pid_t waitUntilHeld(RunningProgram& run, const std::string& folder) {
   waitUntil([&] {
     held = std::atoi(fileText(folder + "/held").c_str());
     return held > 0 || !run.running();
-  }, kTimeoutMs);
+  }, kReachMs);
   return held;
 }
 
@@ -87,7 +91,7 @@ void expectEndedWithAllItStarted(RunningProgram& run, int signal, const std::str
   std::vector<pid_t> left;
   if (ended) waitUntil([&] { return (left = processesCarrying(mark)).empty(); }, kLeftoverMs);
   writeBytes(folder + "/release", {});
-  const ProgramResult result = run.wait(kTimeoutMs);
+  const ProgramResult result = run.wait(kAfterReleaseMs);
   EXPECT_TRUE(ended) << "./play went on after the stop";
   EXPECT_EQ(result.exitCode, 128 + signal) << result.err;
   EXPECT_TRUE(left.empty()) << left.size() << " processes outlived ./play";
@@ -198,7 +202,7 @@ TEST(PlayScript, AStopWhileItStartsItsStepsEndsThemAtOnce) {
         const std::vector<pid_t> children = childrenOf(run.pid());
         play = children.empty() ? 0 : children[0];
         return (play > 0 && heldInFork(play)) || !run.running();
-      }, kTimeoutMs);
+      }, kReachMs);
       ASSERT_TRUE(heldThere && run.running()) << run.wait(1000).err;
       EXPECT_EQ(kill(play, signal), 0);
       sentInTime = heldInFork(play);
