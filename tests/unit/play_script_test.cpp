@@ -5,11 +5,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program/program.h"
@@ -24,8 +27,9 @@ namespace {
 // every core is shared with busy work, in a few times that.
 constexpr int kReachMs = 10000;
 // After a stop, ./play walks /proc, sends SIGTERM and sees the stand-ins end within a second (under
-// strace, on a busy machine, a few).
+// strace, on a busy machine, a few); an outlasting one ends 5 s after the SIGTERM (kGraceMs).
 constexpr int kStopMs = 10000;
+constexpr int kGraceMs = 5000;
 // Once the stand-ins are let go, ./play, if still there, ends at once (it finds no programs to run).
 constexpr int kAfterReleaseMs = 5000;
 // Once ./play has ended nothing of its steps is left: what is still there after this outlived it.
@@ -50,12 +54,15 @@ void writeScript(const std::string& path, const std::string& text) {
 // or the build (cmake --build), is held: it writes its process number to the file "held", starts a
 // process and waits, with it, for the file "release". Every process of the stand-ins waits for
 // that file, which the test makes only after ./play has ended: none ends by itself before.
-std::string makePlayTree(bool holdInBuild) {
+// `heldOutlastsSigterm`: the held process goes on after a SIGTERM, and writes the time (seconds of
+// the system clock) it came to the file "termed".
+std::string makePlayTree(bool holdInBuild, bool heldOutlastsSigterm = false) {
   const std::string folder = freshScratchFilePath("play");
   mkdir(folder.c_str(), 0755);
   mkdir((folder + "/fake").c_str(), 0755);
   const std::string waitForRelease = "while [ ! -e \"$folder/release\" ]; do sleep 0.05; done";
-  const std::string hold = "echo $$ >\"$folder/held.new\" && mv \"$folder/held.new\" \"$folder/held\"\n(" +
+  const std::string outlast = heldOutlastsSigterm ? "trap 'date +%s.%N >\"$folder/termed\"' TERM\n" : "";
+  const std::string hold = outlast + "echo $$ >\"$folder/held.new\" && mv \"$folder/held.new\" \"$folder/held\"\n(" +
                            waitForRelease + ") &\n" + waitForRelease + "\nwait\n";
   writeScript(folder + "/play", fileText(std::string(VELMORA_SOURCE_DIR) + "/play"));
   writeScript(folder + "/setup", "#!/bin/sh\nfolder=" + folder + "\n( (" + waitForRelease + ") & )\n" +
@@ -71,6 +78,14 @@ std::string makePlayTree(bool holdInBuild) {
 // The environment of a run in that tree: its own mark, the stand-in cmake first, and no display.
 std::vector<std::string> playEnvironment(const std::string& folder, const std::string& mark) {
   return {mark, "PATH=" + folder + "/fake:" + std::getenv("PATH"), "DISPLAY"};
+}
+
+// The copy of ./play in that tree, run with that mark.
+ProgramLaunch playLaunch(const std::string& folder, const std::string& mark) {
+  ProgramLaunch launch;
+  launch.path = folder + "/play";
+  launch.environment = playEnvironment(folder, mark);
+  return launch;
 }
 
 // The number the held stand-in wrote, once it has (0 when ./play ends first or time runs out).
@@ -162,16 +177,57 @@ TEST(PlayScript, AStopDuringSetUpOrBuildEndsItWithAllItStarted) {
         SCOPED_TRACE(std::string(duringBuild ? "during the build" : "during set-up") + ", signal " +
                      std::to_string(signal) + (toGroup ? " to the process group" : ""));
         const std::string folder = makePlayTree(duringBuild);
-        ProgramLaunch launch;
-        launch.path = folder + "/play";
         const std::string mark = uniqueMarkEntry();
-        launch.environment = playEnvironment(folder, mark);
-        RunningProgram run(launch);
+        RunningProgram run(playLaunch(folder, mark));
         const pid_t held = waitUntilHeld(run, folder);
         EXPECT_TRUE(held > 0 && run.running()) << run.outputSoFar();
         EXPECT_EQ(kill(toGroup ? -run.pid() : run.pid(), signal), 0);
         expectEndedWithAllItStarted(run, signal, mark, folder);
       }
+    }
+  }
+}
+
+// A step that goes on after SIGTERM is ended with SIGKILL 5 s after it: not sooner, and hardly later
+// (whatever the load, within kKillLateMs); and ./play exits with 128 + the signal's number. A clock
+// of whole seconds would kill it 5 to 6 s after, later the earlier in its second the SIGTERM came:
+// the stop is timed so that the SIGTERM comes between 0.1 and 0.6 s into a second, where such a
+// clock is 0.4 s late or more (when it misses, it is sent again, timed by how long ./play took).
+TEST(PlayScript, AStepThatOutlastsSigtermIsKilledFiveSecondsAfterIt) {
+  constexpr double kKillLateMs = 300;
+  const auto clockSeconds = [] {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  };
+  for (const int signal : {SIGINT, SIGTERM}) {
+    double took = 0.2;  // from the stop to the step's SIGTERM, as last seen
+    bool timed = false;
+    for (int attempt = 1; attempt <= 5 && !timed; ++attempt) {
+      SCOPED_TRACE("signal " + std::to_string(signal) + ", attempt " + std::to_string(attempt));
+      const std::string folder = makePlayTree(false, true);
+      const std::string mark = uniqueMarkEntry();
+      RunningProgram run(playLaunch(folder, mark));
+      const pid_t held = waitUntilHeld(run, folder);
+      ASSERT_TRUE(held > 0 && run.running()) << run.wait(1000).err;
+      const double now = clockSeconds();
+      double sendAt = std::floor(now) + 0.35 - took;
+      while (sendAt <= now) sendAt += 1;
+      std::this_thread::sleep_for(std::chrono::duration<double>(sendAt - now));
+      const double sent = clockSeconds();
+      EXPECT_EQ(kill(run.pid(), signal), 0);
+      double termed = 0;
+      waitUntil([&] { return (termed = std::atof(fileText(folder + "/termed").c_str())) > 0; }, kStopMs);
+      const bool killed = waitUntil([&] { return isEnding(held); }, kGraceMs + 2 * kKillLateMs);
+      const double ended = clockSeconds();
+      expectEndedWithAllItStarted(run, signal, mark, folder);
+      ASSERT_GT(termed, sent) << "the step saw no SIGTERM";
+      ASSERT_TRUE(killed) << "the step was still there " << ended - termed << " s after its SIGTERM";
+      const double termedInSecond = termed - std::floor(termed);
+      timed = termedInSecond >= 0.1 && termedInSecond <= 0.6;
+      took = termed - sent;
+      if (!timed && attempt < 5) continue;
+      EXPECT_TRUE(timed) << "the SIGTERM came " << termedInSecond << " s into its second";
+      EXPECT_GE(ended - termed, kGraceMs / 1000.0 - 0.25) << "killed too soon";
+      EXPECT_LE(ended - termed, (kGraceMs + kKillLateMs) / 1000.0) << "killed too late";
     }
   }
 }
