@@ -23,12 +23,12 @@
 namespace {
 
 // ./play reaches the held stand-in step (bash starts, reads /proc, starts ./setup, or ./setup and
-// three stand-in cmakes) in a tenth of a second, under strace in half a second; on a machine whose
-// every core is shared with busy work, in a few times that.
-constexpr int kReachMs = 10000;
-// After a stop, ./play walks /proc, sends SIGTERM and sees the stand-ins end within a second (under
-// strace, on a busy machine, a few); an outlasting one ends 5 s after the SIGTERM (kGraceMs).
-constexpr int kStopMs = 10000;
+// three stand-in cmakes) in a tenth of a second, and after a stop walks /proc, sends SIGTERM and
+// sees the stand-ins end in under a second; on two cores each shared with busy work, both took up
+// to 11 s. (A test stops at its first failing case, so that a fault fails it in one such wait.)
+constexpr int kReachMs = 30000;
+// An outlasting stand-in ends 5 s after the SIGTERM (kGraceMs).
+constexpr int kStopMs = 30000;
 constexpr int kGraceMs = 5000;
 // Once the stand-ins are let go, ./play, if still there, ends at once (it finds no programs to run).
 constexpr int kAfterReleaseMs = 5000;
@@ -61,11 +61,13 @@ std::string makePlayTree(bool holdInBuild, bool heldOutlastsSigterm = false) {
   mkdir(folder.c_str(), 0755);
   mkdir((folder + "/fake").c_str(), 0755);
   const std::string waitForRelease = "while [ ! -e \"$folder/release\" ]; do sleep 0.05; done";
-  const std::string outlast = heldOutlastsSigterm ? "trap 'date +%s.%N >\"$folder/termed\"' TERM\n" : "";
+  // (The time is bash's: a fork of date would make it late on a busy machine.)
+  const std::string outlast =
+      heldOutlastsSigterm ? "trap 'echo \"${EPOCHREALTIME/[!0-9]/.}\" >\"$folder/termed\"' TERM\n" : "";
   const std::string hold = outlast + "echo $$ >\"$folder/held.new\" && mv \"$folder/held.new\" \"$folder/held\"\n(" +
                            waitForRelease + ") &\n" + waitForRelease + "\nwait\n";
   writeScript(folder + "/play", fileText(std::string(VELMORA_SOURCE_DIR) + "/play"));
-  writeScript(folder + "/setup", "#!/bin/sh\nfolder=" + folder + "\n( (" + waitForRelease + ") & )\n" +
+  writeScript(folder + "/setup", "#!/bin/bash\nfolder=" + folder + "\n( (" + waitForRelease + ") & )\n" +
                                      (holdInBuild ? "" : hold));
   writeScript(folder + "/fake/cmake", "#!/bin/sh\nfolder=" + folder +
                                           "\ncase \"$*\" in\n"
@@ -183,18 +185,20 @@ TEST(PlayScript, AStopDuringSetUpOrBuildEndsItWithAllItStarted) {
         EXPECT_TRUE(held > 0 && run.running()) << run.outputSoFar();
         EXPECT_EQ(kill(toGroup ? -run.pid() : run.pid(), signal), 0);
         expectEndedWithAllItStarted(run, signal, mark, folder);
+        if (HasFailure()) return;
       }
     }
   }
 }
 
-// A step that goes on after SIGTERM is ended with SIGKILL 5 s after it: not sooner, and hardly later
-// (whatever the load, within kKillLateMs); and ./play exits with 128 + the signal's number. A clock
-// of whole seconds would kill it 5 to 6 s after, later the earlier in its second the SIGTERM came:
-// the stop is timed so that the SIGTERM comes between 0.1 and 0.6 s into a second, where such a
-// clock is 0.4 s late or more (when it misses, it is sent again, timed by how long ./play took).
+// A step that goes on after SIGTERM is ended with SIGKILL 5 s after it: not sooner (but for the time
+// the step takes to note the SIGTERM), and hardly later (within kKillLateMs, whatever the load); and
+// ./play exits with 128 + the signal's number. A clock of whole seconds would kill it 5 to 6 s
+// after, later the earlier in its second the SIGTERM came: the stop is timed so that the SIGTERM
+// comes between 0.1 and 0.5 s into a second, where such a clock is 0.5 s late or more (when it
+// misses, it is sent again, timed by how long ./play took).
 TEST(PlayScript, AStepThatOutlastsSigtermIsKilledFiveSecondsAfterIt) {
-  constexpr double kKillLateMs = 300;
+  constexpr double kKillLateMs = 400;
   const auto clockSeconds = [] {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   };
@@ -209,7 +213,7 @@ TEST(PlayScript, AStepThatOutlastsSigtermIsKilledFiveSecondsAfterIt) {
       const pid_t held = waitUntilHeld(run, folder);
       ASSERT_TRUE(held > 0 && run.running()) << run.wait(1000).err;
       const double now = clockSeconds();
-      double sendAt = std::floor(now) + 0.35 - took;
+      double sendAt = std::floor(now) + 0.3 - took;
       while (sendAt <= now) sendAt += 1;
       std::this_thread::sleep_for(std::chrono::duration<double>(sendAt - now));
       const double sent = clockSeconds();
@@ -222,13 +226,14 @@ TEST(PlayScript, AStepThatOutlastsSigtermIsKilledFiveSecondsAfterIt) {
       ASSERT_GT(termed, sent) << "the step saw no SIGTERM";
       ASSERT_TRUE(killed) << "the step was still there " << ended - termed << " s after its SIGTERM";
       const double termedInSecond = termed - std::floor(termed);
-      timed = termedInSecond >= 0.1 && termedInSecond <= 0.6;
+      timed = termedInSecond >= 0.1 && termedInSecond <= 0.5;
       took = termed - sent;
       if (!timed && attempt < 5) continue;
       EXPECT_TRUE(timed) << "the SIGTERM came " << termedInSecond << " s into its second";
-      EXPECT_GE(ended - termed, kGraceMs / 1000.0 - 0.25) << "killed too soon";
+      EXPECT_GE(ended - termed, kGraceMs / 1000.0 - 1) << "killed too soon";
       EXPECT_LE(ended - termed, (kGraceMs + kKillLateMs) / 1000.0) << "killed too late";
     }
+    if (HasFailure()) return;
   }
 }
 
@@ -263,9 +268,10 @@ TEST(PlayScript, AStopWhileItStartsItsStepsEndsThemAtOnce) {
       EXPECT_EQ(kill(play, signal), 0);
       sentInTime = heldInFork(play);
       expectEndedWithAllItStarted(run, signal, mark, folder, holdMs);
-      if (sentInTime) break;
+      if (sentInTime || HasFailure()) break;
     }
     EXPECT_TRUE(sentInTime) << "the signal never came before ./play's fork returned";
+    if (HasFailure()) return;
   }
 }
 
@@ -319,5 +325,6 @@ TEST(PlayScript, StartedWithSigintAndSigquitIgnoredItKeepsThemIgnored) {
     EXPECT_EQ(kill(run.pid(), SIGQUIT), 0);
     EXPECT_EQ(kill(run.pid(), SIGTERM), 0);
     expectEndedWithAllItStarted(run, SIGTERM, mark, folder);
+    if (HasFailure()) return;
   }
 }
