@@ -7,11 +7,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 #include "support/signal_defaults.h"
+
+namespace {
+
+// Xvfb is ready in a second or two on two busy cores, in tens of seconds when every core of the
+// machine is shared with several busy processes (as the launcher allows it).
+constexpr int kServerReadyMs = 60000;
+
+}  // namespace
 
 PrivateXServer::PrivateXServer(int width, int height, int depth) {
   int ready[2];
@@ -40,9 +49,12 @@ PrivateXServer::PrivateXServer(int width, int height, int depth) {
   }
   // Xvfb writes its display number and a line end once it accepts connections.
   std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kServerReadyMs);
   for (;;) {
+    const auto leftMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     pollfd p = {ready[0], POLLIN, 0};
-    if (poll(&p, 1, 20000) <= 0) break;
+    if (leftMs <= 0 || poll(&p, 1, static_cast<int>(leftMs)) <= 0) break;
     char c = 0;
     if (read(ready[0], &c, 1) != 1 || c == '\n') break;
     number += c;
