@@ -974,6 +974,58 @@ TEST(VirtualDisplayRun, WithoutItsCookieTheServerNeverRuns) {
   }
 }
 
+// What the program leaves is found through /proc: one of another pid namespace (`unshare --pid`
+// without its own /proc) numbers processes otherwise, so the launcher would signal and wait for
+// numbers that are not its children. It says so and ends with 1 before it starts anything.
+TEST(VirtualDisplayRun, WithAProcOfAnotherPidNamespaceNothingStarts) {
+  ProgramLaunch probe;
+  probe.path = "unshare";
+  probe.arguments = {"--pid", "--fork", "true"};
+  if (runCommand(probe, kRunMs).exitCode != 0) {
+    GTEST_SKIP() << "no pid namespace can be made here (it takes root)";
+  }
+  MarkedLaunch marked = launcherRun("3");
+  const RecordedStarts records = recordStarts(marked);
+  marked.launch.path = "unshare";
+  marked.launch.arguments = {"--pid", "--fork", VELMORA_LAUNCHER, "640x480x24", VELMORA_STAND_IN, "3"};
+  marked.launch.environment.push_back(withoutLeakCheck());
+  // The refusal comes before anything starts.
+  const ProgramResult result = runCommand(marked.launch, kStepMs);
+  EXPECT_EQ(readText(records.program), "") << "the program ran";
+  EXPECT_EQ(readText(records.server), "") << "the server ran";
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.err.find(std::string(VELMORA_LAUNCHER) + ": what the program leaves could not be found and "
+                                                              "ended: /proc/self is process "),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find(", this process is 1 (/proc is of another pid namespace)\n"), std::string::npos)
+      << result.err;
+  expectNothingLeftOf(marked);
+}
+
+// A process the program leaves that the launcher may not signal (as one that made itself another
+// user's through sudo) is left and named: the run still ends. Here strace makes the launcher's first
+// three kill calls fail with EPERM, which are the SIGTERM for the leftover and then (the leftover
+// left) the SIGTERM and SIGCONT for the server, which its SIGKILL then ends.
+TEST(VirtualDisplayRun, ALeftProcessItMayNotSignalIsNamedAndTheRunEnds) {
+  MarkedLaunch marked;
+  marked.launch.path = "strace";
+  marked.launch.arguments = {"-qq", "-o", "/dev/null", "-e", "trace=kill", "-e", "inject=kill:error=EPERM:when=1..3",
+                             VELMORA_LAUNCHER, "640x480x24", "sh", "-c", "sleep 300 & echo $!; exit 0"};
+  marked.launch.environment = {marked.mark, withoutLeakCheck()};
+  const ProgramResult result = runCommand(marked.launch, kEndMs);
+  EXPECT_FALSE(result.timedOut) << "the run waited for a process it could not end";
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const std::string leftover = result.out.substr(0, result.out.find('\n'));
+  EXPECT_NE(result.err.find("process " + leftover + ", which the program left, could not be ended\n"),
+            std::string::npos)
+      << result.err;
+  for (pid_t process : processesCarrying(marked.mark)) {
+    EXPECT_EQ(std::to_string(process), leftover);
+    kill(process, SIGKILL);
+  }
+}
+
 // What the program started ends with it, also what it detached from itself (setsid, a subshell's
 // background child), and a stop reaches the program's whole process group; nothing holds the run
 // once the program has ended: not a child that keeps the output a caller reads to its end open

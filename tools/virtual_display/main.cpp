@@ -14,8 +14,12 @@
 // stops nothing (the end, SIGCHLD, is read first when both wait): the run is over.
 // When the program ends, so does everything it started: each process it left, also one it detached
 // (setsid, a double fork), comes to the launcher (a child subreaper) and gets SIGTERM (with SIGCONT),
-// and SIGKILL 2 s later, until none is left. Then the launcher ends the server and ends with the
-// program's exit code (128 + n when signal n ended it). Killed by SIGKILL it passes nothing on: the
+// and SIGKILL 2 s later, until none is left; after five such rounds (a process that starts another
+// as it takes SIGTERM) what is found gets SIGKILL at once, and a process the launcher may not signal
+// (set-user-ID) or that SIGKILL does not end is left, named on standard error. Stop signals wait
+// meanwhile. Then the launcher ends the server and ends with the program's exit code (128 + n when
+// signal n ended it). That search takes a /proc of the launcher's own pid namespace: without one the
+// launcher says so and ends with 1 before it starts anything. Killed by SIGKILL it passes nothing on: the
 // kernel kills the server and the program (their parent's death signal), but neither what the program
 // started nor a set-user-ID program (such an exec clears the death signal).
 // The program gets the launcher's signal dispositions and mask (a signal the launcher is started with
@@ -201,6 +205,12 @@ int main(int argc, char** argv) {
                  authorityFails.c_str());
     return 1;
   }
+  // What the program leaves is found through /proc, which must number processes as this one does.
+  const std::string procFails = whyProcIsNotThisProcesss();
+  if (!procFails.empty()) {
+    std::fprintf(stderr, "%s: what the program leaves could not be found and ended: %s\n", name, procFails.c_str());
+    return 1;
+  }
 
   // Xvfb picks a free display number itself and writes it once it accepts connections (-displayfd).
   // -noreset: else it resets whenever its last client leaves, and refuses connections meanwhile.
@@ -307,7 +317,9 @@ int main(int argc, char** argv) {
       }
     }
   }
-  endChildrenBut(server.ended ? -1 : server.pid, &server.ended, kLeftEndGraceMs);
+  for (pid_t left : endChildrenBut(server.ended ? -1 : server.pid, &server.ended, kLeftEndGraceMs)) {
+    std::fprintf(stderr, "%s: process %d, which the program left, could not be ended\n", name, static_cast<int>(left));
+  }
   server.end();
   return exitCodeOf(programStatus);
 }

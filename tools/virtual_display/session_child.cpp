@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 
 namespace {
@@ -228,30 +230,52 @@ void reapEnded(pid_t spared, bool* sparedEnded) {
 
 }  // namespace
 
-void endChildrenBut(pid_t spared, bool* sparedEnded, int graceMs) {
+std::string whyProcIsNotThisProcesss() {
+  char named[32];
+  const ssize_t length = readlink("/proc/self", named, sizeof named - 1);
+  if (length < 0) return std::string("/proc/self does not open (") + std::strerror(errno) + "; is /proc mounted?)";
+  named[length] = '\0';
+  const std::string self = std::to_string(getpid());
+  if (self == named) return "";
+  return std::string("/proc/self is process ") + named + ", this process is " + self +
+         " (/proc is of another pid namespace)";
+}
+
+std::vector<pid_t> endChildrenBut(pid_t spared, bool* sparedEnded, int graceMs) {
+  constexpr int kGracesWithSigterm = 5;
   const timespec pause{0, 10 * 1000 * 1000};
-  for (;;) {
+  std::set<pid_t> beyondReach;
+  // Waits up to `graceMs` for `children` to end, reaping them; gives those still there.
+  const auto waitForEnd = [&](std::vector<pid_t> children) {
+    for (int waitedMs = 0; waitedMs < graceMs && !children.empty(); waitedMs += 10) {
+      nanosleep(&pause, nullptr);
+      children.erase(std::remove_if(children.begin(), children.end(),
+                                    [](pid_t child) { return waitpid(child, nullptr, WNOHANG) != 0; }),
+                     children.end());
+    }
+    return children;
+  };
+  for (int grace = 0;; ++grace) {
     reapEnded(spared, sparedEnded);
     std::vector<pid_t> left;
     for (pid_t child : childrenOfThisProcess()) {
-      if (child != spared) left.push_back(child);
+      if (child != spared && beyondReach.count(child) == 0) left.push_back(child);
     }
-    if (left.empty()) return;
+    if (left.empty()) return {beyondReach.begin(), beyondReach.end()};
+    std::vector<pid_t> reached;
     for (pid_t child : left) {
-      kill(child, SIGTERM);
+      if (kill(child, grace < kGracesWithSigterm ? SIGTERM : SIGKILL) != 0 && errno == EPERM) {
+        beyondReach.insert(child);
+        continue;
+      }
       // A stopped process takes SIGTERM only once it goes on.
       kill(child, SIGCONT);
+      reached.push_back(child);
     }
-    for (int waitedMs = 0; waitedMs < graceMs && !left.empty(); waitedMs += 10) {
-      nanosleep(&pause, nullptr);
-      left.erase(std::remove_if(left.begin(), left.end(),
-                                [](pid_t child) { return waitpid(child, nullptr, WNOHANG) != 0; }),
-                 left.end());
+    if (grace < kGracesWithSigterm) {
+      reached = waitForEnd(reached);
+      for (pid_t child : reached) kill(child, SIGKILL);
     }
-    for (pid_t child : left) kill(child, SIGKILL);
-    for (pid_t child : left) {
-      while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-      }
-    }
+    for (pid_t child : waitForEnd(reached)) beyondReach.insert(child);
   }
 }

@@ -43,8 +43,15 @@ StartedChild startInSessionOfItsOwn(const SessionChild& child, const SignalsAtSt
 // `graceMs`, and reaps it; gives its wait status.
 int endChild(pid_t pid, int graceMs);
 
+// Empty when /proc/self is this process, as childrenOfThisProcess needs it (endChildrenBut); else
+// why not: /proc missing, or mounted for another pid namespace, where it numbers processes otherwise.
+std::string whyProcIsNotThisProcesss();
+
 // Ends every child of this process but `spared`, and every child that their end leaves to this
 // process (a child subreaper): each gets SIGTERM and SIGCONT, and SIGKILL when it is still there
 // after `graceMs`, again until no child but `spared` is left, each reaped; `spared` reaped meanwhile
-// (it ended by itself) sets *sparedEnded.
-void endChildrenBut(pid_t spared, bool* sparedEnded, int graceMs);
+// (it ended by itself) sets *sparedEnded. Bounded: from 5 graces on, what is found gets SIGKILL at
+// once (a process that starts another as it takes SIGTERM cannot hold it), and a process it may not
+// signal (set-user-ID), or that SIGKILL has not ended after a grace (stuck in the kernel), is left.
+// Returns those left, still children of this process.
+std::vector<pid_t> endChildrenBut(pid_t spared, bool* sparedEnded, int graceMs);
