@@ -73,7 +73,13 @@ void noFlush(png_structp) {}
 
 // Keeps libpng's message for the caller's instead of printing it, then leaves the encoder.
 void keepPngError(png_structp png, png_const_charp message) {
-  static_cast<PngOutput*>(png_get_error_ptr(png))->error = message;
+  auto* output = static_cast<PngOutput*>(png_get_error_ptr(png));
+  // As in appendToOutput: no exception through libpng's frames (the short texts need no memory).
+  try {
+    output->error = message && *message ? message : "libpng failed";
+  } catch (const std::bad_alloc&) {
+    output->error = "out of memory";
+  }
   png_longjmp(png, 1);
 }
 
