@@ -92,6 +92,12 @@ void takeRaisedSIGTSTP() {
 
 }  // namespace
 
+long long monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
 long long stopAsSIGTSTPWould(pid_t program) {
   // Which it is shows in a probe that shares the launcher's process group (and so its orphaned or not
   // orphaned state): the kernel stops the probe exactly when it would stop the launcher. The program
@@ -104,9 +110,10 @@ long long stopAsSIGTSTPWould(pid_t program) {
     _exit(0);
   }
   if (probe < 0) {
-    // No probe: the launcher stops alone, as the kernel decides (and the time is not known).
+    // No probe: the launcher stops alone, as the kernel decides; the time it takes is the time stopped.
+    const long long before = monotonicMs();
     takeRaisedSIGTSTP();
-    return 0;
+    return monotonicMs() - before;
   }
   int status = 0;
   pid_t waited;
@@ -114,16 +121,15 @@ long long stopAsSIGTSTPWould(pid_t program) {
     waited = waitpid(probe, &status, WUNTRACED);
   } while (waited < 0 && errno == EINTR);
   if (waited != probe || !WIFSTOPPED(status)) return 0;
-  timespec stopped{}, continued{};
-  clock_gettime(CLOCK_MONOTONIC, &stopped);
+  const long long stopped = monotonicMs();
   if (program > 0) kill(-program, SIGSTOP);
   takeRaisedSIGTSTP();
   if (program > 0) kill(-program, SIGCONT);
-  clock_gettime(CLOCK_MONOTONIC, &continued);
+  const long long continued = monotonicMs();
   // Continued with its group (fg, bg), the probe ends by itself; else it is still stopped.
   kill(probe, SIGKILL);
   do {
     waited = waitpid(probe, &status, 0);
   } while (waited < 0 && errno == EINTR);
-  return (continued.tv_sec - stopped.tv_sec) * 1000LL + (continued.tv_nsec - stopped.tv_nsec) / 1000000;
+  return continued - stopped;
 }

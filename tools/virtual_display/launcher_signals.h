@@ -35,6 +35,9 @@ void restoreSignalsAtStart(const SignalsAtStart& signals);
 // SIGCHLD ignored cannot wait for the keymap compiler it runs, and fails).
 void setDefaultSignals(const SignalsAtStart& signals);
 
+// The monotonic clock, in milliseconds: what the launcher measures its waits and stops by.
+long long monotonicMs();
+
 // Stops the launcher as the default action of SIGTSTP would, once the kernel has shown that it would
 // stop the launcher's process group (not when that group is orphaned: then no shell would continue
 // it, and the kernel drops the stop); `program`, when not -1, is the program's process group (the

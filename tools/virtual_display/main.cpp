@@ -104,12 +104,6 @@ int serverReadySeconds(const char* name) {
   return kServerReadySeconds;
 }
 
-long long nowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
 // Waits for the next taken signal (returns it), for `also` to be readable (returns 0 with
 // *alsoReadable), or until `deadlineMs` (-1: none; returns 0), reading what the server writes
 // meanwhile.
@@ -120,7 +114,9 @@ int nextEvent(int signals, int also, ServerMessages& messages, long long deadlin
     const nfds_t count = also >= 0 ? 3 : 2;
     if (!messages.reading()) watched[1].fd = -1;  // (poll skips a negative descriptor)
     int timeoutMs = -1;
-    if (deadlineMs >= 0) timeoutMs = static_cast<int>(std::max(0LL, std::min(deadlineMs - nowMs(), 1LL << 30)));
+    if (deadlineMs >= 0) {
+      timeoutMs = static_cast<int>(std::max(0LL, std::min(deadlineMs - monotonicMs(), 1LL << 30)));
+    }
     const int ready = poll(watched, count, timeoutMs);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return 0;
@@ -133,7 +129,7 @@ int nextEvent(int signals, int also, ServerMessages& messages, long long deadlin
       *alsoReadable = true;
       return 0;
     }
-    if (deadlineMs >= 0 && nowMs() >= deadlineMs) return 0;
+    if (deadlineMs >= 0 && monotonicMs() >= deadlineMs) return 0;
   }
 }
 
@@ -238,9 +234,9 @@ int main(int argc, char** argv) {
   }
 
   std::string display;
-  long long deadline = nowMs() + readySeconds * 1000LL;
+  long long deadline = monotonicMs() + readySeconds * 1000LL;
   for (;;) {
-    if (nowMs() >= deadline) {
+    if (monotonicMs() >= deadline) {
       server.end();
       reportServerFailure(name, " within " + std::to_string(readySeconds) + " seconds", messages);
       return 1;
