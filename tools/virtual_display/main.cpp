@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   // What the program leaves is found through /proc, which must number processes as this one does.
-  const std::string procFails = whyProcIsNotThisProcesss();
+  const std::string procFails = whyProcIsNotOurs();
   if (!procFails.empty()) {
     std::fprintf(stderr, "%s: what the program leaves could not be found and ended: %s\n", name, procFails.c_str());
     return 1;

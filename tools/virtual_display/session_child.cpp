@@ -230,7 +230,7 @@ void reapEnded(pid_t spared, bool* sparedEnded) {
 
 }  // namespace
 
-std::string whyProcIsNotThisProcesss() {
+std::string whyProcIsNotOurs() {
   char named[32];
   const ssize_t length = readlink("/proc/self", named, sizeof named - 1);
   if (length < 0) return std::string("/proc/self does not open (") + std::strerror(errno) + "; is /proc mounted?)";

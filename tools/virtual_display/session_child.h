@@ -45,7 +45,7 @@ int endChild(pid_t pid, int graceMs);
 
 // Empty when /proc/self is this process, as childrenOfThisProcess needs it (endChildrenBut); else
 // why not: /proc missing, or mounted for another pid namespace, where it numbers processes otherwise.
-std::string whyProcIsNotThisProcesss();
+std::string whyProcIsNotOurs();
 
 // Ends every child of this process but `spared`, and every child that their end leaves to this
 // process (a child subreaper): each gets SIGTERM and SIGCONT, and SIGKILL when it is still there
